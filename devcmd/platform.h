@@ -1,0 +1,40 @@
+// The four operations of the Windows storage stack that the device library uses.
+//
+// Every device command reaches the recorder through exactly these calls. Which
+// implementation stands behind them is chosen at build time:
+//   platform_win32.cpp  calls kernel32 through the module's imports, at each use;
+//   platform_sim.cpp    hands every call to an installed Backend (a simulated
+//                       storage stack in tests and in the demo build).
+#pragma once
+
+#include <cstdint>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+// The Windows types the device library speaks in, for builds without <windows.h>.
+typedef void* HANDLE;
+typedef uint32_t DWORD;
+typedef int BOOL;
+typedef void* LPVOID;
+#define INVALID_HANDLE_VALUE ((HANDLE)(intptr_t)-1)
+#define GENERIC_READ 0x80000000u
+#define GENERIC_WRITE 0x40000000u
+#define FILE_SHARE_READ 0x00000001u
+#define FILE_SHARE_WRITE 0x00000002u
+#define OPEN_EXISTING 3u
+#endif
+
+namespace plat {
+
+HANDLE CreateFileA(const char* path, DWORD access, DWORD share, void* security,
+                   DWORD disposition, DWORD flags, HANDLE templateFile);
+BOOL DeviceIoControl(HANDLE device, DWORD code, void* in, DWORD inSize, void* out,
+                     DWORD outSize, DWORD* returned, void* overlapped);
+BOOL CloseHandle(HANDLE handle);
+DWORD GetLastError();
+
+}  // namespace plat
