@@ -1,6 +1,7 @@
 #include "inputs.h"
 
 #include "gbk_utf8.h"
+#include "hex_bytes.h"
 
 #include <cstdio>
 #include <cstring>
@@ -119,12 +120,7 @@ bool policeNumberText(const char* bytes, std::string* utf8, std::string* hex)
     while (n < static_cast<size_t>(kPoliceNumberLength) && bytes[n] != 0)
         ++n;
     const std::string raw(bytes, n);
-    hex->clear();
-    char b[4];
-    for (unsigned char c : raw) {
-        std::snprintf(b, sizeof b, "%02x", c);
-        *hex += b;
-    }
+    *hex = kvhex::bytes(raw.data(), raw.size());
     return gbk::toUtf8(raw, utf8) == gbk::Status::Ok;
 }
 

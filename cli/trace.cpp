@@ -1,6 +1,7 @@
 #include "trace.h"
 
 #include "VendorCdb.h"
+#include "hex_bytes.h"
 #include "report.h"
 
 #include <cstdio>
@@ -8,18 +9,7 @@
 namespace kvcli {
 namespace {
 
-std::string hex(const uint8_t* p, size_t n, bool spaced)
-{
-    std::string s;
-    char b[4];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, "%02x", p[i]);
-        if (spaced && i > 0)
-            s += ' ';
-        s += b;
-    }
-    return s;
-}
+std::string hex(const uint8_t* p, size_t n, bool spaced) { return kvhex::bytes(p, n, spaced ? ' ' : '\0'); }
 
 bool carriesPassword(const uint8_t* cdb, uint8_t length)
 {

@@ -14,16 +14,12 @@
 //   DirectPassThrough      80       88
 #pragma once
 
+#include "pass_through_codes.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace scsi {
-
-constexpr uint32_t kIoctlPassThrough = 0x4D004;
-constexpr uint32_t kIoctlPassThroughDirect = 0x4D014;
-
-constexpr uint8_t kDataOut = 0;  // SCSI_IOCTL_DATA_OUT
-constexpr uint8_t kDataIn = 1;   // SCSI_IOCTL_DATA_IN
 
 constexpr uint8_t kTargetId = 1;
 constexpr uint8_t kSenseRequested = 24;

@@ -1,5 +1,6 @@
 // Backend-switched platform: the calls go to whichever Backend is installed.
 #include "platform_backend.h"
+#include "windows_errors.h"
 
 #include <atomic>
 
@@ -9,9 +10,9 @@ namespace {
 std::atomic<Backend*> g_backend{nullptr};
 thread_local DWORD t_lastError = 0;
 
-constexpr DWORD kErrorFileNotFound = 2;
-constexpr DWORD kErrorInvalidHandle = 6;
-constexpr DWORD kErrorAccessDenied = 5;
+constexpr DWORD kErrorFileNotFound = winerr::kFileNotFound;
+constexpr DWORD kErrorInvalidHandle = winerr::kInvalidHandle;
+constexpr DWORD kErrorAccessDenied = winerr::kAccessDenied;
 
 }  // namespace
 

@@ -1,8 +1,5 @@
 #include "scenario.h"
 
-#include "../devcmd/VendorCdb.h"
-
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -20,43 +17,6 @@ bool parseInt(const std::string& text, int base, int* out)
         return false;
     *out = static_cast<int>(v);
     return true;
-}
-
-void appendHex(std::string& s, const uint8_t* p, size_t n)
-{
-    char b[3];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, "%02x", p[i]);
-        s += b;
-    }
-}
-
-// Which commands a fault applies to: "any", "inquiry", "probe", or two hex
-// digits naming a management sub-operation.
-bool parseSelector(const std::string& text, CommandSelector* out)
-{
-    int sub = 0;
-    if (text == "any")
-        *out = CommandSelector::any();
-    else if (text == "inquiry")
-        *out = CommandSelector::inquiry();
-    else if (text == "probe")
-        *out = CommandSelector::vendorOperation(vendor::kOpProbe);
-    else if (text.size() == 2 && parseInt(text, 16, &sub))
-        *out = CommandSelector::management(static_cast<uint8_t>(sub));
-    else
-        return false;
-    return true;
-}
-
-// short=SEL or short=SEL:N (N bytes delivered, decimal; 0 when left out).
-bool parseShort(const std::string& value, CommandSelector* which, int* bytes)
-{
-    const size_t colon = value.find(':');
-    *bytes = 0;
-    if (colon != std::string::npos && !parseInt(value.substr(colon + 1), 10, bytes))
-        return false;
-    return parseSelector(value.substr(0, colon), which);
 }
 
 bool parseOffset(const std::string& text, long long* out)
@@ -142,7 +102,8 @@ bool applyScenario(StorageStack& stack, const std::string& scenario, std::string
         const std::string key = token.substr(0, eq);
         const std::string value = eq == std::string::npos ? std::string() : token.substr(eq + 1);
         int n = 0;
-        CommandSelector which;
+        Fault fault;
+        bool valid = false;
         if (token == "none") {
             none = true;
         } else if (key == "recorder") {
@@ -168,14 +129,17 @@ bool applyScenario(StorageStack& stack, const std::string& scenario, std::string
             stack.failIoctl(n);
         } else if (key == "fail-ioctls-from" && parseInt(value, 10, &n) && n > 0) {
             stack.failIoctlsFrom(n);
-        } else if (key == "check" && parseSelector(value, &which)) {
-            stack.answerCheckCondition(which, kIllegalRequest);
-        } else if (key == "unit-attention" && parseSelector(value, &which)) {
-            stack.answerCheckCondition(which, kUnitAttention, 1);
-        } else if (key == "unit-attention-always" && parseSelector(value, &which)) {
-            stack.answerCheckCondition(which, kUnitAttention);
-        } else if (key == "short" && parseShort(value, &which, &n)) {
-            stack.answerShort(which, static_cast<uint32_t>(n));
+        } else if (parseFaultKey(key, value, &fault, &valid)) {
+            if (!valid || !stack.addFault(fault)) {
+                *error = "unknown scenario token: " + token;
+                return false;
+            }
+        } else if (key == "fault") {
+            std::string why;
+            if (!parseFault(value, &fault, &why) || !stack.addFault(fault)) {
+                *error = "bad fault token (" + (why.empty() ? "the USB device's own" : why) + "): " + token;
+                return false;
+            }
         } else if (token == "sense=descriptor") {
             stack.useDescriptorSense(true);
         } else if (key == "status" && value.size() == 5 && value[2] == ':') {
@@ -203,53 +167,6 @@ bool applyScenario(StorageStack& stack, const std::string& scenario, std::string
             std::memcpy(r.policeNumber.data(), policeNumber.data(), 13);
     }
     return true;
-}
-
-std::string formatCall(const Call& call)
-{
-    std::string s;
-    char buf[160];
-    const char letter = call.letter ? call.letter : '?';
-    switch (call.kind) {
-    case Call::Kind::CreateFile:
-        s = "create " + (call.path.size() > 4 ? call.path.substr(4) : call.path) +
-            (call.result ? " ok" : " fail");
-        break;
-    case Call::Kind::DeviceIoControl: {
-        const DecodedRequest& q = call.request;
-        std::snprintf(buf, sizeof buf, "ioctl %c: code=%08x in=%u out=%u dir=%s len=%u timeout=%u cdb=",
-                      letter, static_cast<unsigned>(call.code), static_cast<unsigned>(call.inSize),
-                      static_cast<unsigned>(call.outSize), q.dataIn == 1 ? "in" : "out",
-                      static_cast<unsigned>(q.dataTransferLength), static_cast<unsigned>(q.timeOutValue));
-        s = buf;
-        appendHex(s, q.cdb.data(), q.cdb.size());
-        if (!call.dataOut.empty()) {
-            s += " data=";
-            appendHex(s, call.dataOut.data(), call.dataOut.size());
-        }
-        s += call.result ? " result=1" : " result=0";
-        // What a carried-out request came back with.
-        if (call.result || !call.replySense.empty() || call.replyLength > 0) {
-            std::snprintf(buf, sizeof buf, " scsi=%02x got=%u", call.replyStatus,
-                          static_cast<unsigned>(call.replyLength));
-            s += buf;
-            if (!call.replySense.empty()) {
-                s += " sense=";
-                appendHex(s, call.replySense.data(), call.replySense.size());
-            }
-        }
-        break;
-    }
-    case Call::Kind::CloseHandle:
-        std::snprintf(buf, sizeof buf, "close %c: result=%u", letter, static_cast<unsigned>(call.result));
-        s = buf;
-        break;
-    case Call::Kind::GetLastError:
-        std::snprintf(buf, sizeof buf, "lasterror %u", static_cast<unsigned>(call.result));
-        s = buf;
-        break;
-    }
-    return s;
 }
 
 }  // namespace sim

@@ -19,19 +19,14 @@
 //   fail-ioctl=N           the N-th DeviceIoControl fails
 //   fail-ioctls-from=N     every DeviceIoControl from the N-th on fails
 //   status=SS:VV           next management sub-operation SS (hex) answers status VV (hex)
-//   check=C                every command C is refused: CHECK CONDITION, ILLEGAL REQUEST 05/24/00
-//   unit-attention=C       the next command C gets CHECK CONDITION, UNIT ATTENTION 06/29/00
-//   unit-attention-always=C  every command C gets UNIT ATTENTION
-//   short=C[:N]            every data-in command C delivers only N bytes (default 0), status GOOD
+//   check=C, unit-attention=C, unit-attention-always=C, short=C[:N]
+//                          faults of the recorder (see fault_plan.h, which
+//                          names every fault both front ends know)
+//   fault=WORDS            any fault of the plan in its words, such as
+//                          fault=check-condition sub=08 sense=02/04/00 count=2
 //   sense=descriptor       sense data in descriptor format (0x72) instead of fixed (0x70)
-// C names the command: SS (hex) a management sub-operation, probe, inquiry or any.
-// UNIT ATTENTION is never given to INQUIRY; it waits for the next command C.
 //
-// Log lines (one per call, flushed at once):
-//   create L: ok|fail
-//   ioctl L: code=0004d004 in=N out=N dir=in|out len=N timeout=N cdb=<32 hex> [data=<hex>] result=0|1
-//            [scsi=SS got=N [sense=<hex>]]   (a request carried out: status, bytes delivered, sense)
-//   close L: result=0|1          (L is ? for a handle the stack does not know)
+// The log (call_log.h) writes one line per call, flushed at once.
 #pragma once
 
 #include "storage_stack.h"
@@ -42,8 +37,5 @@ namespace sim {
 
 // Applies a scenario to the stack; false (and `error` set) for a token it does not know.
 bool applyScenario(StorageStack& stack, const std::string& scenario, std::string* error);
-
-// Formats one call as a log line (without the newline).
-std::string formatCall(const Call& call);
 
 }  // namespace sim

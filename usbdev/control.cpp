@@ -62,9 +62,17 @@ bool ControlDir::apply(const std::string& line, std::string* error)
 {
     if (line.rfind("fault ", 0) == 0) {
         Fault f;
-        if (!parseFault(line.substr(6), &f, error))
+        if (!sim::parseFault(line.substr(6), &f, error))
             return false;
         m_disk.addFault(f);
+    } else if (line.rfind("status ", 0) == 0) {
+        unsigned sub = 0, status = 0;
+        char end = 0;
+        if (line.size() != 12 || std::sscanf(line.c_str() + 7, "%2x:%2x%c", &sub, &status, &end) != 2) {
+            *error = "status wants SS:VV (hex)";
+            return false;
+        }
+        m_disk.scriptStatus(uint8_t(sub), uint8_t(status));
     } else if (line == "clear-faults") {
         m_disk.clearFaults();
     } else if (line == "power-on-attention") {

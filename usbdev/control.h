@@ -1,8 +1,10 @@
 // The device's control folder: `state` (the recorder's state, rewritten after
 // every command), `log` (one line per command cycle) and `ctl`, a FIFO that
 // takes one instruction a line:
-//   fault <fault words>      (see faults.h)
-//   clear-faults
+//   fault <fault words>      (the recorder's fault plan: fault_plan.h)
+//   status SS:VV             the next management answer to SS has status byte VV
+//   clear-faults             drops the faults, scripted statuses and a pending
+//                            power-on attention
 //   power-on-attention       unit attention for the next command
 //   unplug / plug            detach from / attach to the controller
 //   reset-recorder           back to the factory state

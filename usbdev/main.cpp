@@ -109,7 +109,7 @@ int main(int argc, char** argv)
         else if (a == "--fault") {
             usbdev::Fault f;
             std::string error;
-            if (!usbdev::parseFault(argv[++i], &f, &error)) {
+            if (!sim::parseFault(argv[++i], &f, &error)) {
                 std::fprintf(stderr, "usbdev: %s\n", error.c_str());
                 return 2;
             }

@@ -1,7 +1,7 @@
 #include "scsi_disk.h"
 
-#include "hex.h"
-
+#include "VendorCdb.h"
+#include "hex_bytes.h"
 #include "vendor_answer.h"
 
 #include <algorithm>
@@ -12,9 +12,11 @@
 namespace usbdev {
 namespace {
 
-constexpr uint8_t kTestUnitReady = 0x00;
-constexpr uint8_t kRequestSense = 0x03;
-constexpr uint8_t kInquiry = 0x12;
+using namespace sim;
+
+constexpr uint8_t kTestUnitReady = scsi::kOpTestUnitReady;
+constexpr uint8_t kRequestSense = scsi::kOpRequestSense;
+constexpr uint8_t kInquiry = scsi::kOpInquiry;
 constexpr uint8_t kModeSense6 = 0x1A;
 constexpr uint8_t kStartStopUnit = 0x1B;
 constexpr uint8_t kPreventAllow = 0x1E;
@@ -49,7 +51,13 @@ ScsiDisk::ScsiDisk(sim::Recorder& recorder, std::vector<uint8_t> image)
 void ScsiDisk::addFault(const Fault& f)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_faults.push_back(f);
+    m_faults.add(f);
+}
+
+void ScsiDisk::scriptStatus(uint8_t subOperation, uint8_t status)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_faults.scriptStatus(subOperation, status);
 }
 
 void ScsiDisk::clearFaults()
@@ -91,8 +99,8 @@ std::string ScsiDisk::stateText() const
     std::snprintf(clock, sizeof clock, "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour,
                   t.minute, t.second);
     std::string s;
-    s += "password=" + hex(m_recorder.password.data(), m_recorder.password.size()) + "\n";
-    s += "police_number=" + hex(m_recorder.policeNumber.data(), m_recorder.policeNumber.size()) + "\n";
+    s += "password=" + kvhex::bytes(m_recorder.password.data(), m_recorder.password.size()) + "\n";
+    s += "police_number=" + kvhex::bytes(m_recorder.policeNumber.data(), m_recorder.policeNumber.size()) + "\n";
     s += std::string("clock=") + clock + "\n";
     // The recorder's clock minus this machine's, in whole seconds.
     s += "clock_offset=" + std::to_string(static_cast<long long>(secondsOfLocal(t) - std::time(nullptr))) + "\n";
@@ -100,21 +108,8 @@ std::string ScsiDisk::stateText() const
     s += "logins=" + std::to_string(m_recorder.loginCount) + "\n";
     s += "prevent_removal=" + std::to_string(m_preventRemoval ? 1 : 0) + "\n";
     s += "commands=" + std::to_string(m_commands) + "\n";
-    s += "faults_pending=" + std::to_string(m_faults.size()) + "\n";
+    s += "faults_pending=" + std::to_string(m_faults.pending()) + "\n";
     return s;
-}
-
-bool ScsiDisk::takeFault(const uint8_t* cdb, bool vendor, Fault* out)
-{
-    for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
-        if (!it->matches(cdb, vendor))
-            continue;
-        *out = *it;
-        if (--it->count <= 0)
-            m_faults.erase(it);
-        return true;
-    }
-    return false;
 }
 
 Outcome ScsiDisk::fail(const Sense& s)
@@ -142,25 +137,25 @@ Outcome ScsiDisk::executeLocked(const Cbw& cbw, const std::vector<uint8_t>& data
 {
     const uint8_t* cdb = cbw.cdb.data();
     const uint8_t op = cdb[0];
-    const bool vendor = sim::isVendorCdb(cdb);
+    const bool isVendor = vendor::isVendorBlock(cdb);
 
     if (op != kRequestSense)
         m_sense = kNoSense;
     if (m_powerOnAttention && op != kInquiry && op != kRequestSense) {
         m_powerOnAttention = false;
-        Outcome o = fail(kPowerOnReset);
+        Outcome o = fail(kUnitAttention);
         o.note = "power-on unit attention";
         return o;
     }
 
     Fault fault;
-    const bool faulted = takeFault(cdb, vendor, &fault);
+    const bool faulted = m_faults.take(cdb, kAllFaultKinds, &fault);
     Outcome o;
     if (faulted) {
         switch (fault.kind) {
         case FaultKind::CheckCondition:
         case FaultKind::UnitAttention:
-            o = fail(fault.kind == FaultKind::UnitAttention ? kPowerOnReset : fault.sense);
+            o = fail(refusalSense(fault));
             o.note = fault.kind == FaultKind::UnitAttention ? "fault unit-attention" : "fault check-condition";
             return o;
         case FaultKind::Stall:
@@ -168,6 +163,7 @@ Outcome ScsiDisk::executeLocked(const Cbw& cbw, const std::vector<uint8_t>& data
             o.stall = true;
             o.note = "fault stall";
             return o;
+        case FaultKind::Short:
         case FaultKind::Delay:
         case FaultKind::UnplugAfter:
             break;
@@ -180,15 +176,14 @@ Outcome ScsiDisk::executeLocked(const Cbw& cbw, const std::vector<uint8_t>& data
     case kSynchronizeCache10:
         break;
     case kRequestSense: {
-        o.dataIn.assign(kSenseSize, 0);
-        writeSense(m_sense, o.dataIn.data());
-        o.dataIn.resize(std::min<uint32_t>(kSenseSize, cdb[4]));
+        o.dataIn.assign(scsi::kFixedSenseSize, 0);
+        o.dataIn.resize(writeSense(m_sense, SenseFormat::Fixed, o.dataIn.data(), cdb[4]));
         m_sense = kNoSense;
         break;
     }
     case kInquiry: {
         if (cdb[1] & 0x01)  // no vital product data pages
-            return fail(kInvalidFieldInCdb);
+            return fail(kIllegalRequest);
         uint8_t data[36] = {};
         sim::Recorder::answerInquiry(data, sizeof data, true);
         o.dataIn.assign(data, data + std::min<uint32_t>(sizeof data, be16(cdb + 3)));
@@ -215,7 +210,7 @@ Outcome ScsiDisk::executeLocked(const Cbw& cbw, const std::vector<uint8_t>& data
     case kModeSense10: {
         const uint8_t page = cdb[2] & 0x3F;
         if (page != 0x3F && page != 0x08)
-            return fail(kInvalidFieldInCdb);
+            return fail(kIllegalRequest);
         const bool ten = op == kModeSense10;
         const uint32_t header = ten ? 8 : 4;
         o.dataIn.assign(header, 0);
@@ -256,14 +251,17 @@ Outcome ScsiDisk::executeLocked(const Cbw& cbw, const std::vector<uint8_t>& data
         break;
     }
     default:
-        if (!vendor)
-            return fail(kInvalidOpcode);
+        if (!isVendor)
+            return fail(kInvalidOperationCode);
         std::vector<uint8_t> buffer(cbw.dataIn ? hostLength : 0, 0);
         const sim::VendorAnswer a =
             sim::answerVendor(m_recorder, cdb, buffer.empty() ? nullptr : buffer.data(),
                               cbw.dataIn ? hostLength : uint32_t(dataOut.size()));
         if (!a.accepted)
-            return fail(kInvalidOpcode);
+            return fail(kInvalidOperationCode);
+        uint8_t status = 0;
+        if (cdb[3] == vendor::kOpManagement && cbw.dataIn && a.transferred > 0 && m_faults.takeStatus(cdb[4], &status))
+            buffer[0] = status;
         if (cbw.dataIn) {
             buffer.resize(a.transferred);
             o.dataIn = std::move(buffer);
@@ -273,6 +271,10 @@ Outcome ScsiDisk::executeLocked(const Cbw& cbw, const std::vector<uint8_t>& data
         break;
     }
 
+    if (faulted && fault.kind == FaultKind::Short && o.dataIn.size() > fault.bytes) {
+        o.dataIn.resize(fault.bytes);
+        o.note = "fault short " + std::to_string(fault.bytes) + " bytes";
+    }
     if (faulted && fault.kind == FaultKind::Delay) {
         o.delayMs = fault.delayMs;
         o.note = "fault delay " + std::to_string(fault.delayMs) + " ms";

@@ -4,18 +4,21 @@
 #pragma once
 
 #include "bot.h"
-#include "faults.h"
+#include "fault_plan.h"
 #include "recorder.h"
 #include "sense.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace usbdev {
+
+using sim::Fault;
+using sim::FaultKind;
+using sim::Sense;
 
 struct Outcome {
     CswStatus status = CswStatus::Passed;
@@ -34,7 +37,10 @@ public:
     // Carries out one command block; `dataOut` holds what the host sent.
     Outcome execute(const Cbw& cbw, const std::vector<uint8_t>& dataOut);
 
+    // Faults of the recorder's plan (every kind), and statuses scripted for
+    // management answers.
     void addFault(const Fault& f);
+    void scriptStatus(uint8_t subOperation, uint8_t status);
     void clearFaults();
     // A unit attention for the first command after attach (other than INQUIRY
     // and REQUEST SENSE), as a real disk reports its power-on.
@@ -55,17 +61,16 @@ public:
 private:
     Outcome executeLocked(const Cbw& cbw, const std::vector<uint8_t>& dataOut);
     Outcome fail(const Sense& s);
-    bool takeFault(const uint8_t* cdb, bool vendor, Fault* out);
 
     mutable std::mutex m_mutex;
     sim::Recorder& m_recorder;
     std::vector<uint8_t> m_image;
-    Sense m_sense = kNoSense;
+    Sense m_sense = sim::kNoSense;
     bool m_powerOnAttention = false;
     bool m_preventRemoval = false;
     bool m_stopped = false;
     uint32_t m_commands = 0;
-    std::deque<Fault> m_faults;
+    sim::FaultPlan m_faults;
 };
 
 }  // namespace usbdev

@@ -1,6 +1,6 @@
 #include "session.h"
 
-#include "hex.h"
+#include "hex_bytes.h"
 
 #include <chrono>
 #include <cstdio>
@@ -15,14 +15,14 @@ bool isBlockTransfer(uint8_t op) { return op == 0x28 || op == 0x2A; }
 
 std::string describeCycle(const Cbw& cbw, const std::vector<uint8_t>& dataOut, const Outcome& o, uint32_t residue)
 {
-    std::string s = "tag=" + std::to_string(cbw.tag) + " cdb=" + hex(cbw.cdb.data(), cbw.cdbLength) +
+    std::string s = "tag=" + std::to_string(cbw.tag) + " cdb=" + kvhex::bytes(cbw.cdb.data(), cbw.cdbLength) +
                     " dir=" + (cbw.dataLength == 0 ? "none" : cbw.dataIn ? "in" : "out") +
                     " len=" + std::to_string(cbw.dataLength);
     const bool bulk = isBlockTransfer(cbw.cdb[0]);
     if (!dataOut.empty())
-        s += " out=" + (bulk ? std::to_string(dataOut.size()) + "bytes" : hex(dataOut.data(), dataOut.size()));
+        s += " out=" + (bulk ? std::to_string(dataOut.size()) + "bytes" : kvhex::bytes(dataOut.data(), dataOut.size()));
     if (!o.dataIn.empty() && !o.stall)
-        s += " in=" + (bulk ? std::to_string(o.dataIn.size()) + "bytes" : hex(o.dataIn.data(), o.dataIn.size()));
+        s += " in=" + (bulk ? std::to_string(o.dataIn.size()) + "bytes" : kvhex::bytes(o.dataIn.data(), o.dataIn.size()));
     s += " status=" + std::to_string(int(o.status)) + " residue=" + std::to_string(residue);
     if (!o.note.empty())
         s += " note=\"" + o.note + "\"";

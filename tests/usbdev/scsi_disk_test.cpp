@@ -148,8 +148,7 @@ TEST_F(DiskTest, InjectedFailuresHitOnlyTheCommandsTheyName)
 {
     Fault f;
     f.kind = FaultKind::CheckCondition;
-    f.op = 0xFE;
-    f.sub = 0x07;
+    f.which = sim::CommandSelector::management(0x07);
     f.sense = {0x02, 0x04, 0x00};
     f.count = 2;
     disk.addFault(f);
@@ -187,7 +186,7 @@ TEST_F(DiskTest, InjectedFailuresHitOnlyTheCommandsTheyName)
 
     Fault unplug;
     unplug.kind = FaultKind::UnplugAfter;
-    unplug.op = 0x01;
+    unplug.which = sim::CommandSelector::vendorOperation(0x01);
     disk.addFault(unplug);
     EXPECT_FALSE(run(management(0x08)).unplugAfter);
     const Outcome p = run(cbw({0xFA, 0x55, 0x66, 0x01}, 16, true));

@@ -151,7 +151,7 @@ TEST_F(SessionTest, UnplugComesAfterTheStatusIsSent)
 {
     Fault unplug;
     unplug.kind = FaultKind::UnplugAfter;
-    unplug.op = 0x01;
+    unplug.which = sim::CommandSelector::vendorOperation(0x01);
     disk.addFault(unplug);
     size_t writesAtUnplug = 0;
     session.onUnplug = [&] { writesAtUnplug = pipe.fromDevice.size(); };

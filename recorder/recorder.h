@@ -2,7 +2,7 @@
 // vendor commands, as status byte and payload.
 #pragma once
 
-#include "../devcmd/DeviceTime.h"
+#include "DeviceTime.h"
 
 #include <array>
 #include <cstdint>

@@ -37,6 +37,12 @@ constexpr uint8_t kSubSetIdSecond = 0x09;
 constexpr uint8_t kSubGetIdFirst = 0x0A;
 constexpr uint8_t kSubGetIdSecond = 0x0B;
 
+// True when bytes 0-2 of `cdb` are the signature.
+inline bool isVendorBlock(const uint8_t* cdb)
+{
+    return cdb[0] == kSignature[0] && cdb[1] == kSignature[1] && cdb[2] == kSignature[2];
+}
+
 // Writes a 32-bit value most significant byte first.
 inline void putBigEndian32(uint8_t* at, uint32_t value)
 {

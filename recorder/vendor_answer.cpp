@@ -1,17 +1,13 @@
 #include "vendor_answer.h"
 
-#include "../devcmd/VendorCdb.h"
+#include "VendorCdb.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace sim {
 
-bool isVendorCdb(const uint8_t* cdb)
-{
-    return cdb[0] == vendor::kSignature[0] && cdb[1] == vendor::kSignature[1] &&
-           cdb[2] == vendor::kSignature[2];
-}
+bool isVendorCdb(const uint8_t* cdb) { return vendor::isVendorBlock(cdb); }
 
 VendorAnswer answerVendor(Recorder& recorder, const uint8_t* cdb, uint8_t* dataIn, uint32_t length)
 {

@@ -1,6 +1,6 @@
 #include "recorder.h"
 
-#include "../devcmd/VendorCdb.h"
+#include "VendorCdb.h"
 
 #include <chrono>
 #include <cstring>
