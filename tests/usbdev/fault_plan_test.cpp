@@ -63,6 +63,42 @@ TEST(FaultWords, ReadEveryKindAndItsOptions)
     EXPECT_TRUE(sameSelector(f.which, CommandSelector::vendorOperation(0x01)));
 }
 
+// The fault lines the test bed sends to its devices keep their meaning.
+TEST(FaultWords, TheTestBedsLines)
+{
+    const struct {
+        const char* line;
+        FaultKind kind;
+        CommandSelector which;
+        Sense sense;
+        int count;
+    } cases[] = {
+        {"unplug-after op=01", FaultKind::UnplugAfter, CommandSelector::vendorOperation(0x01), sim::kInternalTargetFailure, 1},
+        {"check-condition op=fe sense=05/24/00 count=6", FaultKind::CheckCondition,
+         CommandSelector::vendorOperation(0xFE), sim::kIllegalRequest, 6},
+        {"check-condition op=fe sub=07 sense=04/44/00 count=2", FaultKind::CheckCondition,
+         CommandSelector::management(0x07), sim::kInternalTargetFailure, 2},
+        {"check-condition op=fe sub=08 sense=05/24/00 count=3", FaultKind::CheckCondition,
+         CommandSelector::management(0x08), sim::kIllegalRequest, 3},
+        {"unit-attention op=fe sub=01", FaultKind::UnitAttention, CommandSelector::management(0x01), sim::kUnitAttention, 1},
+        {"delay ms=9000 op=fe sub=08", FaultKind::Delay, CommandSelector::management(0x08), sim::kInternalTargetFailure, 1},
+        {"stall op=fe sub=07", FaultKind::Stall, CommandSelector::management(0x07), sim::kInternalTargetFailure, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Fault f;
+        std::string error;
+        ASSERT_TRUE(parseFault(c.line, &f, &error)) << error;
+        EXPECT_EQ(f.kind, c.kind);
+        EXPECT_TRUE(sameSelector(f.which, c.which));
+        EXPECT_EQ(f.sense, c.sense);
+        EXPECT_EQ(f.count, c.count);
+        if (c.kind == FaultKind::Delay) {
+            EXPECT_EQ(f.delayMs, 9000u);
+        }
+    }
+}
+
 TEST(FaultWords, RefuseWhatTheyDoNotKnow)
 {
     for (const char* line : {"", "explode", "stall op=1ff", "stall op=", "delay ms=-1", "stall count=0",
