@@ -149,7 +149,9 @@ Outcome ScsiDisk::executeLocked(const Cbw& cbw, const std::vector<uint8_t>& data
     }
 
     Fault fault;
-    const bool faulted = m_faults.take(cdb, kAllFaultKinds, &fault);
+    // A short answer is only for a command that answers with data.
+    const unsigned kinds = cbw.dataIn ? kAllFaultKinds : kAllFaultKinds & ~kindBit(FaultKind::Short);
+    const bool faulted = m_faults.take(cdb, kinds, &fault);
     Outcome o;
     if (faulted) {
         switch (fault.kind) {
