@@ -1,6 +1,7 @@
 #include "recorder.h"
 
 #include "../devcmd/VendorCdb.h"
+#include "pc_clock.h"
 
 #include <chrono>
 #include <cstring>
@@ -27,11 +28,7 @@ void Recorder::resetToFactory()
     m_offsetMicros = 0;
 }
 
-int64_t Recorder::pcMicros()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-}
+int64_t Recorder::pcMicros() { return pcclock::nowMicros(); }
 
 DeviceTime Recorder::now() const
 {
