@@ -27,6 +27,23 @@ UsbScsiCmd& Recorder()
     return g_device;
 }
 
+// The exports' int result of a command: 1 done, 0 after a failed transfer,
+// and after a refusal the status byte the recorder answered. That is 0 for
+// the commands refused by status 0 (login, set time, set police number), and
+// the status itself for the reads (any value but 1).
+int ExportResult(const CommandResult& result)
+{
+    switch (result.outcome) {
+    case Outcome::Done:
+        return 1;
+    case Outcome::Refused:
+        return result.status;
+    case Outcome::Failed:
+        return 0;
+    }
+    return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -50,7 +67,7 @@ int RKM51_CALL CLogin(char* password)
     if (password == nullptr)
         return 0;
     ExportLock lock;
-    return CmdLogin(Recorder(), UppercasePassword(password));
+    return ExportResult(CmdLogin(Recorder(), UppercasePassword(password)));
 }
 
 int RKM51_CALL CSetPassword(char* password)
@@ -58,7 +75,7 @@ int RKM51_CALL CSetPassword(char* password)
     if (password == nullptr)
         return 0;
     ExportLock lock;
-    return CmdSetPassword(Recorder(), UppercasePassword(password));
+    return ExportResult(CmdSetPassword(Recorder(), UppercasePassword(password)));
 }
 
 int RKM51_CALL CSetTime(const RecorderTime* time)
@@ -69,7 +86,7 @@ int RKM51_CALL CSetTime(const RecorderTime* time)
                           static_cast<uint16_t>(time->day), static_cast<uint16_t>(time->hour),
                           static_cast<uint16_t>(time->minute), static_cast<uint16_t>(time->second)};
     ExportLock lock;
-    return CmdSetTime(Recorder(), &t);
+    return ExportResult(CmdSetTime(Recorder(), &t));
 }
 
 int RKM51_CALL CGetTime(RecorderTime* time)
@@ -80,7 +97,7 @@ int RKM51_CALL CGetTime(RecorderTime* time)
     int result;
     {
         ExportLock lock;
-        result = CmdGetTime(Recorder(), &t);
+        result = ExportResult(CmdGetTime(Recorder(), &t));
     }
     time->year = t.year;
     time->month = t.month;
@@ -96,7 +113,7 @@ int RKM51_CALL CSetID(const char* number)
     if (number == nullptr)
         return 0;
     ExportLock lock;
-    return CmdSetID(Recorder(), number);
+    return ExportResult(CmdSetID(Recorder(), number));
 }
 
 int RKM51_CALL CGetID(char* number)
@@ -104,13 +121,13 @@ int RKM51_CALL CGetID(char* number)
     if (number == nullptr)
         return 0;
     ExportLock lock;
-    return CmdGetID(Recorder(), number);
+    return ExportResult(CmdGetID(Recorder(), number));
 }
 
 int RKM51_CALL CIntoUDiskMode(void)
 {
     ExportLock lock;
-    return CmdIntoUDiskMode(Recorder());
+    return ExportResult(CmdIntoUDiskMode(Recorder()));
 }
 
 }  // extern "C"

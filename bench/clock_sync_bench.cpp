@@ -63,7 +63,7 @@ void syncs(benchmark::State& state, bool aligned)
         devclock::setClocks(&device, 1, aligned, &result);
 
         state.PauseTiming();
-        if (result.result != 1) {
+        if (!result.result.isDone()) {
             state.SkipWithError("the recorder refused the time");
             break;
         }

@@ -53,7 +53,7 @@ void runOnSim(benchmark::State& state, Command command)
     int i = 0;
     int failures = 0;
     for (auto _ : state) {
-        failures += command(c.device) != 1;
+        failures += !command(c.device).isDone();
         c.afterCommand(i++);
     }
     if (failures != 0)
@@ -123,7 +123,7 @@ void BM_CmdLogin_bare(benchmark::State& state)
     const char password[6] = {'0', '0', '0', '0', '0', '0'};
     int failures = 0;
     for (auto _ : state)
-        failures += CmdLogin(device, password) != 1;
+        failures += !CmdLogin(device, password).isDone();
     device.Close();
     plat::setBackend(nullptr);
     if (failures != 0)

@@ -10,19 +10,16 @@
 namespace kvcli {
 namespace {
 
-// The failure record is kept until the next failure: cleared before each
-// command, it tells a refusal (nothing recorded) from a failed transfer.
-void clearFailure(UsbScsiCmd& device) { device.noteFailure(TransferFailure()); }
-
-bool transferFailed(const UsbScsiCmd& device)
+void failTransfer(Result& r, const CommandResult& result, const std::string& action)
 {
-    return device.lastFailure().reason != TransferFailure::Reason::None;
+    const FailureReport f = describeTransferFailure(result.failure, action);
+    r.fail(f.status, f.sentence);
 }
 
-void failTransfer(Result& r, const UsbScsiCmd& device, const std::string& action)
+void noValidTime(Result& r, uint8_t status, const std::string& context)
 {
-    const FailureReport f = describeTransferFailure(device.lastFailure(), action);
-    r.fail(f.status, f.sentence);
+    r.fail(kDeviceError, context + "the recorder gave no valid time (status " + std::to_string(status) +
+                             "); set its clock with `korvane-cli time sync`.");
 }
 
 std::string signedMs(int64_t ms) { return (ms >= 0 ? "+" : "") + std::to_string(ms) + " ms"; }
@@ -35,10 +32,8 @@ std::vector<devclock::OffsetResult> measure(std::vector<Recorder>& recorders, co
                                             std::vector<Result>& results, const std::string& context)
 {
     std::vector<UsbScsiCmd*> devices;
-    for (size_t i : which) {
-        clearFailure(*recorders[i].device);
+    for (size_t i : which)
         devices.push_back(recorders[i].device.get());
-    }
     std::vector<devclock::OffsetResult> offsets(which.size());
     devclock::measureOffsets(devices.data(), static_cast<int>(devices.size()), offsets.data());
     for (size_t k = 0; k < which.size(); ++k) {
@@ -48,15 +43,10 @@ std::vector<devclock::OffsetResult> measure(std::vector<Recorder>& recorders, co
         case devclock::OffsetResult::Status::Measured:
             break;
         case devclock::OffsetResult::Status::TransferFailed:
-            // Status byte 0 reads as a failed transfer; the failure record tells them apart.
-            if (transferFailed(*devices[k])) {
-                failTransfer(r, *devices[k], context + "reading the clock");
-                break;
-            }
-            [[fallthrough]];
+            failTransfer(r, o.getTime, context + "reading the clock");
+            break;
         case devclock::OffsetResult::Status::NotValid:
-            r.fail(kDeviceError, context + "the recorder gave no valid time (status " + std::to_string(o.getTimeResult) +
-                                     "); set its clock with `korvane-cli time sync`.");
+            noValidTime(r, o.getTime.status, context);
             break;
         case devclock::OffsetResult::Status::NotTicking:
             r.fail(kDeviceError, context + "the recorder's clock is not running steadily (its second did not change "
@@ -70,13 +60,15 @@ std::vector<devclock::OffsetResult> measure(std::vector<Recorder>& recorders, co
 void timeGet(Recorder& rec, Result& r)
 {
     DeviceTime t{};
-    clearFailure(*rec.device);
-    const int got = CmdGetTime(*rec.device, &t);
-    if (got == 0 && transferFailed(*rec.device))
-        return failTransfer(r, *rec.device, "reading the clock");
-    if (got != 1)
-        return r.fail(kDeviceError, "the recorder gave no valid time (status " + std::to_string(got) +
-                                        "); set its clock with `korvane-cli time sync`.");
+    const CommandResult got = CmdGetTime(*rec.device, &t);
+    switch (got.outcome) {
+    case Outcome::Done:
+        break;
+    case Outcome::Refused:
+        return noValidTime(r, got.status, "");
+    case Outcome::Failed:
+        return failTransfer(r, got, "reading the clock");
+    }
     r.fields["time"] = formatTime(t);
     r.line = formatTime(t, ' ');
 }
@@ -84,12 +76,16 @@ void timeGet(Recorder& rec, Result& r)
 void idGet(Recorder& rec, Result& r)
 {
     char bytes[kPoliceNumberBufferSize] = {};
-    clearFailure(*rec.device);
-    const int got = CmdGetID(*rec.device, bytes);
-    if (got == 0 && transferFailed(*rec.device))
-        return failTransfer(r, *rec.device, "reading the police number");
-    if (got != 1)
-        return r.fail(kDeviceError, "the recorder gave no police number (status " + std::to_string(got) + "); try again.");
+    const CommandResult got = CmdGetID(*rec.device, bytes);
+    switch (got.outcome) {
+    case Outcome::Done:
+        break;
+    case Outcome::Refused:
+        return r.fail(kDeviceError,
+                      "the recorder gave no police number (status " + std::to_string(got.status) + "); try again.");
+    case Outcome::Failed:
+        return failTransfer(r, got, "reading the police number");
+    }
     std::string text, hex;
     const bool isText = policeNumberText(bytes, &text, &hex);
     r.fields["id"] = isText ? nlohmann::ordered_json(text) : nlohmann::ordered_json();
@@ -100,11 +96,14 @@ void idGet(Recorder& rec, Result& r)
 
 void idSet(Recorder& rec, const CommandInput& in, const Options& o, Result& r)
 {
-    clearFailure(*rec.device);
-    if (!CmdSetID(*rec.device, in.policeNumber)) {
-        if (transferFailed(*rec.device))
-            return failTransfer(r, *rec.device, "writing the police number");
+    const CommandResult set = CmdSetID(*rec.device, in.policeNumber);
+    switch (set.outcome) {
+    case Outcome::Done:
+        break;
+    case Outcome::Refused:
         return r.fail(kRefused, "the recorder refused the police number.");
+    case Outcome::Failed:
+        return failTransfer(r, set, "writing the police number");
     }
     std::string text, hex;
     policeNumberText(in.policeNumber, &text, &hex);
@@ -115,11 +114,14 @@ void idSet(Recorder& rec, const CommandInput& in, const Options& o, Result& r)
 
 void timeSet(Recorder& rec, const CommandInput& in, Result& r)
 {
-    clearFailure(*rec.device);
-    if (!CmdSetTime(*rec.device, &in.time)) {
-        if (transferFailed(*rec.device))
-            return failTransfer(r, *rec.device, "setting the clock");
+    const CommandResult set = CmdSetTime(*rec.device, &in.time);
+    switch (set.outcome) {
+    case Outcome::Done:
+        break;
+    case Outcome::Refused:
         return r.fail(kRefused, "the recorder refused the time " + formatTime(in.time, ' ') + ".");
+    case Outcome::Failed:
+        return failTransfer(r, set, "setting the clock");
     }
     r.fields["time"] = formatTime(in.time);
     r.line = "clock set to " + formatTime(in.time, ' ');
@@ -130,20 +132,21 @@ void timeSync(std::vector<Recorder>& recorders, const std::vector<size_t>& which
               std::vector<Result>& results)
 {
     std::vector<UsbScsiCmd*> devices;
-    for (size_t i : which) {
-        clearFailure(*recorders[i].device);
+    for (size_t i : which)
         devices.push_back(recorders[i].device.get());
-    }
     std::vector<devclock::SetResult> sets(which.size());
     devclock::setClocks(devices.data(), static_cast<int>(devices.size()), aligned, sets.data());
     std::vector<size_t> taken;
     for (size_t k = 0; k < which.size(); ++k) {
         Result& r = results[which[k]];
-        if (!sets[k].result) {
-            if (transferFailed(*devices[k]))
-                failTransfer(r, *devices[k], "setting the clock");
-            else
-                r.fail(kRefused, "the recorder refused the time " + formatTime(sets[k].sent, ' ') + ".");
+        switch (sets[k].result.outcome) {
+        case Outcome::Done:
+            break;
+        case Outcome::Refused:
+            r.fail(kRefused, "the recorder refused the time " + formatTime(sets[k].sent, ' ') + ".");
+            continue;
+        case Outcome::Failed:
+            failTransfer(r, sets[k].result, "setting the clock");
             continue;
         }
         r.fields["time"] = formatTime(sets[k].sent);
@@ -195,13 +198,17 @@ void logIn(std::vector<Recorder>& recorders, const std::string& password, std::v
         char bytes[kPasswordLength + 1];
         passwordBytes(password, bytes);
         UsbScsiCmd& device = *recorders[i].device;
-        clearFailure(device);
-        if (CmdLogin(device, bytes)) {
+        const CommandResult login = CmdLogin(device, bytes);
+        switch (login.outcome) {
+        case Outcome::Done:
             loggedIn->push_back(i);
-        } else if (transferFailed(device)) {
-            failTransfer(results[i], device, "logging in");
-        } else {
+            break;
+        case Outcome::Refused:
             results[i].fail(kRefused, "the recorder refused the password; check it and try again.");
+            break;
+        case Outcome::Failed:
+            failTransfer(results[i], login, "logging in");
+            break;
         }
         std::memset(bytes, 0, sizeof bytes);
     }
@@ -239,21 +246,23 @@ void runCommand(const Options& o, const CommandInput& in, std::vector<Recorder>&
         case Command::PasswordChange: {
             char bytes[kPasswordLength + 1];
             passwordBytes(in.newPassword, bytes);
-            clearFailure(*rec.device);
-            if (!CmdSetPassword(*rec.device, bytes))
-                failTransfer(r, *rec.device, "setting the password");
-            else
+            // The recorder's status byte is not looked at: delivered is done.
+            const CommandResult set = CmdSetPassword(*rec.device, bytes);
+            if (set.isDone())
                 r.line = "password changed";
+            else
+                failTransfer(r, set, "setting the password");
             std::memset(bytes, 0, sizeof bytes);
             break;
         }
-        case Command::UDisk:
-            clearFailure(*rec.device);
-            if (!CmdIntoUDiskMode(*rec.device))
-                failTransfer(r, *rec.device, "switching to USB-disk mode");
-            else
+        case Command::UDisk: {
+            const CommandResult udisk = CmdIntoUDiskMode(*rec.device);
+            if (udisk.isDone())
                 r.line = "switched to USB-disk mode";
+            else
+                failTransfer(r, udisk, "switching to USB-disk mode");
             break;
+        }
         default:
             break;
         }

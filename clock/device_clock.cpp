@@ -76,7 +76,7 @@ void setClocks(UsbScsiCmd* const* devices, int count, bool aligned, SetResult* r
             // system was late to wake this process, or held it up.
             const int64_t delay = done - boundary - transferring;
             transferring += done - r.sentAtMicros;
-            if (r.result == 1 && delay > kLateAfterBoundary && attempt < kSetAttempts)
+            if (r.result.isDone() && delay > kLateAfterBoundary && attempt < kSetAttempts)
                 late.push_back(i);
         }
         pending = late;
@@ -109,14 +109,14 @@ void measureOffsets(UsbScsiCmd* const* devices, int count, OffsetResult* results
 
         DeviceTime t{};
         const int64_t before = pcclock::nowMicros();
-        r.getTimeResult = CmdGetTime(*devices[due], &t);
+        r.getTime = CmdGetTime(*devices[due], &t);
         const int64_t after = pcclock::nowMicros();
-        if (r.getTimeResult == 0) {
+        if (r.getTime.outcome == Outcome::Failed) {
             finish(due, OffsetResult::Status::TransferFailed);
             continue;
         }
         Reading now;
-        if (r.getTimeResult != 1 || !pcclock::fromLocalTime(t, &now.second)) {
+        if (r.getTime.outcome == Outcome::Refused || !pcclock::fromLocalTime(t, &now.second)) {
             finish(due, OffsetResult::Status::NotValid);
             continue;
         }

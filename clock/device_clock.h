@@ -2,6 +2,7 @@
 // measuring how far it is off.
 #pragma once
 
+#include "CommandOutcome.h"
 #include "DeviceTime.h"
 #include "UsbScsiCmd.h"
 
@@ -10,7 +11,7 @@
 namespace devclock {
 
 struct SetResult {
-    int result = 0;          // CmdSetTime's result
+    CommandResult result;    // how the (last) set-time command ended
     DeviceTime sent{};       // the time that was sent
     int64_t sentAtMicros = 0;  // PC clock when the command went out
 };
@@ -27,12 +28,13 @@ void setClocks(UsbScsiCmd* const* devices, int count, bool aligned, SetResult* r
 struct OffsetResult {
     enum class Status {
         Measured,      // offsetMicros and tick hold the measurement
-        TransferFailed,  // a get-time transfer failed (the device's failure record says why)
-        NotValid,      // the recorder answered without a valid time (getTimeResult)
+        TransferFailed,  // a get-time transfer failed (getTime.failure says why)
+        NotValid,      // the recorder answered without a valid time (getTime: refused
+                       // with its status, or done with fields that are no time)
         NotTicking,    // its second did not change steadily within five seconds
     };
     Status status = Status::NotTicking;
-    int getTimeResult = 0;  // the last CmdGetTime result
+    CommandResult getTime;  // how the last get-time command ended
     DeviceTime tick{};      // the recorder's time just after its second changed
     // Recorder minus PC: positive when the recorder is ahead.
     int64_t offsetMicros = 0;

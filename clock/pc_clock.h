@@ -10,6 +10,9 @@ namespace pcclock {
 
 constexpr int64_t kMicrosPerSecond = 1000000;
 
+// Every reading and wait goes to the installed clock source (clock_source.h):
+// the PC's own clock unless a test installed another.
+
 // Microseconds since 1970-01-01 00:00 UTC, from the PC's most precise clock
 // (Windows: GetSystemTimePreciseAsFileTime where the system has it, else
 // GetSystemTimeAsFileTime refined with the performance counter; elsewhere

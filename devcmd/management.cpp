@@ -19,14 +19,23 @@ struct Exchange {
         cdb.bytes[4] = subOperation;
     }
 
-    // 1 when the transfer completed; response bytes 0..length-1 then hold the answer.
-    int send(UsbScsiCmd& device, uint32_t length)
+    // True when the transfer completed; response bytes 0..length-1 then hold
+    // the answer. After a failure the device's record says why.
+    bool send(UsbScsiCmd& device, uint32_t length)
     {
-        return ExecuteVendorCommand(&device, response, &cdb, length, kDirectionIn);
+        return ExecuteVendorCommand(&device, response, &cdb, length, kDirectionIn) != 0;
     }
 
     uint8_t status() const { return response[0]; }
+
+    // A status byte that says yes or no.
+    CommandResult judged(bool accepted) const
+    {
+        return accepted ? CommandResult::done(status()) : CommandResult::refused(status());
+    }
 };
+
+CommandResult failedOn(const UsbScsiCmd& device) { return CommandResult::failed(device.lastFailure()); }
 
 // Login and set-password: the six password bytes in block bytes 5 to 10.
 Exchange passwordExchange(uint8_t subOperation, const char* password)
@@ -38,21 +47,23 @@ Exchange passwordExchange(uint8_t subOperation, const char* password)
 
 }  // namespace
 
-int CmdLogin(UsbScsiCmd& device, const char* password)
+CommandResult CmdLogin(UsbScsiCmd& device, const char* password)
 {
     Exchange x = passwordExchange(vendor::kSubLogin, password);
     if (!x.send(device, 1))
-        return 0;
-    return x.status() != 0 ? 1 : 0;
+        return failedOn(device);
+    return x.judged(x.status() != 0);
 }
 
-int CmdSetPassword(UsbScsiCmd& device, const char* password)
+CommandResult CmdSetPassword(UsbScsiCmd& device, const char* password)
 {
     Exchange x = passwordExchange(vendor::kSubSetPassword, password);
-    return x.send(device, 1);
+    if (!x.send(device, 1))
+        return failedOn(device);
+    return CommandResult::done(x.status());
 }
 
-int CmdSetTime(UsbScsiCmd& device, const DeviceTime* time)
+CommandResult CmdSetTime(UsbScsiCmd& device, const DeviceTime* time)
 {
     Exchange x(vendor::kSubSetTime);
     x.cdb.bytes[5] = static_cast<uint8_t>(time->year / 100);
@@ -64,17 +75,17 @@ int CmdSetTime(UsbScsiCmd& device, const DeviceTime* time)
     x.cdb.bytes[11] = static_cast<uint8_t>(time->second);
     // A transfer that never reached the recorder has not set its clock.
     if (!x.send(device, 1))
-        return 0;
-    return x.status() != 0 ? 1 : 0;
+        return failedOn(device);
+    return x.judged(x.status() != 0);
 }
 
-int CmdGetTime(UsbScsiCmd& device, DeviceTime* time)
+CommandResult CmdGetTime(UsbScsiCmd& device, DeviceTime* time)
 {
     Exchange x(vendor::kSubGetTime);
     if (!x.send(device, 8))
-        return 0;
+        return failedOn(device);
     if (x.status() != 1)
-        return x.status();
+        return CommandResult::refused(x.status());
     const uint8_t* r = x.response;
     time->year = static_cast<uint16_t>(r[1] * 100 + r[2]);
     time->month = r[3];
@@ -82,47 +93,51 @@ int CmdGetTime(UsbScsiCmd& device, DeviceTime* time)
     time->hour = r[5];
     time->minute = r[6];
     time->second = r[7];
-    return 1;
+    return CommandResult::done(x.status());
 }
 
-int CmdSetID(UsbScsiCmd& device, const char* number)
+CommandResult CmdSetID(UsbScsiCmd& device, const char* number)
 {
     Exchange x(vendor::kSubSetIdFirst);
     std::memcpy(&x.cdb.bytes[5], number, 6);
     // The second part only follows a first part that the recorder took.
-    if (!x.send(device, 1) || x.status() == 0)
-        return 0;
+    if (!x.send(device, 1))
+        return failedOn(device);
+    if (x.status() == 0)
+        return CommandResult::refused(0);
     x.cdb.bytes[4] = vendor::kSubSetIdSecond;
     std::memcpy(&x.cdb.bytes[5], number + 6, 7);
     if (!x.send(device, 1))
-        return 0;
-    return x.status() != 0 ? 1 : 0;
+        return failedOn(device);
+    return x.judged(x.status() != 0);
 }
 
-int CmdGetID(UsbScsiCmd& device, char* out)
+CommandResult CmdGetID(UsbScsiCmd& device, char* out)
 {
     Exchange x(vendor::kSubGetIdFirst);
     if (!x.send(device, 7))
-        return 0;
+        return failedOn(device);
     if (x.status() != 1)
-        return x.status();
+        return CommandResult::refused(x.status());
     char number[kPoliceNumberBufferSize];
     std::memcpy(number, &x.response[1], 6);
 
     x.cdb.bytes[4] = vendor::kSubGetIdSecond;
     if (!x.send(device, 8))
-        return 0;
+        return failedOn(device);
     if (x.status() != 1)
-        return x.status();
+        return CommandResult::refused(x.status());
     std::memcpy(number + 6, &x.response[1], 7);
     number[13] = 0;
     // Only a whole number reaches the caller.
     std::memcpy(out, number, sizeof number);
-    return 1;
+    return CommandResult::done(x.status());
 }
 
-int CmdIntoUDiskMode(UsbScsiCmd& device)
+CommandResult CmdIntoUDiskMode(UsbScsiCmd& device)
 {
     Exchange x(vendor::kSubIntoUDiskMode);
-    return x.send(device, 1);
+    if (!x.send(device, 1))
+        return failedOn(device);
+    return CommandResult::done(x.status());
 }

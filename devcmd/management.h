@@ -2,6 +2,7 @@
 // USB-disk mode. Every one is a data-in transfer whose byte 0 is a status byte.
 #pragma once
 
+#include "CommandOutcome.h"
 #include "DeviceTime.h"
 #include "UsbScsiCmd.h"
 
@@ -10,24 +11,30 @@ constexpr int kPoliceNumberLength = 13;
 // Read-back police number: 13 characters and a terminating zero.
 constexpr int kPoliceNumberBufferSize = 14;
 
-// 1 when the recorder accepted the six password bytes, 0 when it refused them
-// or the transfer failed.
-int CmdLogin(UsbScsiCmd& device, const char* password);
-// 1 when the command was delivered, 0 when the transfer failed.
-int CmdSetPassword(UsbScsiCmd& device, const char* password);
-// 1 when the recorder took the time, 0 when it refused it or a transfer failed.
-int CmdSetTime(UsbScsiCmd& device, const DeviceTime* time);
-// 0 when the transfer failed, else the status byte (1: `time` filled).
-int CmdGetTime(UsbScsiCmd& device, DeviceTime* time);
-// Sends the 13 bytes as two parts. 1 when both parts were taken, 0 when
-// either was refused or failed; the second part follows only a good first part.
-int CmdSetID(UsbScsiCmd& device, const char* number);
+// Each command returns how it ended (CommandOutcome.h): Failed with the
+// transfer's failure when a transfer failed, else Done or Refused by the
+// status byte, as each says below.
+
+// Done when the recorder accepted the six password bytes (any nonzero status),
+// Refused on status 0.
+CommandResult CmdLogin(UsbScsiCmd& device, const char* password);
+// Done when the command was delivered; the status byte is not looked at.
+CommandResult CmdSetPassword(UsbScsiCmd& device, const char* password);
+// Done when the recorder took the time, Refused on status 0.
+CommandResult CmdSetTime(UsbScsiCmd& device, const DeviceTime* time);
+// Done on status 1, with `time` filled; Refused on any other status (the
+// recorder has no valid time), `time` untouched.
+CommandResult CmdGetTime(UsbScsiCmd& device, DeviceTime* time);
+// Sends the 13 bytes as two parts; the second part only follows a first part
+// that the recorder took. Done when both were taken, Refused on status 0 of
+// either, Failed when either transfer failed.
+CommandResult CmdSetID(UsbScsiCmd& device, const char* number);
 // Reads the police number into 14 bytes (13 characters, then a zero), written
-// only when both parts delivered. 1 on success; 0 after a failed transfer;
-// else the status byte of the part that was not good.
-int CmdGetID(UsbScsiCmd& device, char* out);
-// 1 when the command was delivered, 0 when the transfer failed.
-int CmdIntoUDiskMode(UsbScsiCmd& device);
+// only when both parts delivered. Done when both answered status 1, Refused
+// with the status of the part that did not, Failed when a transfer failed.
+CommandResult CmdGetID(UsbScsiCmd& device, char* out);
+// Done when the command was delivered; the status byte is not looked at.
+CommandResult CmdIntoUDiskMode(UsbScsiCmd& device);
 
 // Upper-cases the bytes 'a'..'z' among exactly six bytes, in place.
 char* UppercasePassword(char* password);

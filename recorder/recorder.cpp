@@ -1,8 +1,8 @@
 #include "recorder.h"
 
 #include "VendorCdb.h"
+#include "pc_clock.h"
 
-#include <chrono>
 #include <cstring>
 
 namespace sim {
@@ -27,11 +27,7 @@ void Recorder::resetToFactory()
     m_offsetMicros = 0;
 }
 
-int64_t Recorder::pcMicros()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-}
+int64_t Recorder::pcMicros() { return pcclock::nowMicros(); }
 
 DeviceTime Recorder::now() const
 {

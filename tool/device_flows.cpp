@@ -7,7 +7,8 @@
 LoginResult LoginWithPassword(UsbScsiCmd& device, PasswordText& password)
 {
     UppercasePassword(password);
-    return CmdLogin(device, password) ? LoginResult::Accepted : LoginResult::Refused;
+    // The dialog says the same for a refused password and a failed transfer.
+    return CmdLogin(device, password).isDone() ? LoginResult::Accepted : LoginResult::Refused;
 }
 
 TimeSyncResult RunTimeSync(UsbScsiCmd& device, DeviceTime (*now)())
@@ -19,7 +20,8 @@ TimeSyncResult RunTimeSync(UsbScsiCmd& device, DeviceTime (*now)())
     // sent right after the PC's second boundary, it starts it with the PC.
     pcclock::waitForNextSecond();
     const DeviceTime time = now();
-    return CmdSetTime(device, &time) ? TimeSyncResult::Done : TimeSyncResult::Refused;
+    // A failed transfer is shown as the refusal is.
+    return CmdSetTime(device, &time).isDone() ? TimeSyncResult::Done : TimeSyncResult::Refused;
 }
 
 int RunIntoUDiskMode(UsbScsiCmd& device)
@@ -27,7 +29,7 @@ int RunIntoUDiskMode(UsbScsiCmd& device)
     DeviceSession session(device);
     if (!device.Open())
         return 0;
-    return CmdIntoUDiskMode(device) ? 1 : 0;
+    return CmdIntoUDiskMode(device).isDone() ? 1 : 0;
 }
 
 ChangePasswordResult RunChangePassword(UsbScsiCmd& device, PasswordText& oldPassword,
@@ -41,7 +43,7 @@ ChangePasswordResult RunChangePassword(UsbScsiCmd& device, PasswordText& oldPass
     if (std::strncmp(newPassword, newPasswordAgain, kPasswordLength) != 0)
         return ChangePasswordResult::NewPasswordsDiffer;
     UppercasePassword(newPassword);
-    if (!CmdSetPassword(device, newPassword))
+    if (!CmdSetPassword(device, newPassword).isDone())
         return ChangePasswordResult::SetFailed;
     return ChangePasswordResult::Done;
 }
@@ -51,5 +53,6 @@ SetNumberResult RunSetNumber(UsbScsiCmd& device, const PoliceNumberText& number)
     DeviceSession session(device);
     if (!device.Open())
         return SetNumberResult::NoRecorder;
-    return CmdSetID(device, number) ? SetNumberResult::Done : SetNumberResult::Refused;
+    // A failed transfer is shown as the refusal is.
+    return CmdSetID(device, number).isDone() ? SetNumberResult::Done : SetNumberResult::Refused;
 }

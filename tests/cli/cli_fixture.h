@@ -5,6 +5,7 @@
 
 #include "app.h"
 #include "environment.h"
+#include "fake_clock.h"
 #include "scenario.h"
 #include "storage_stack.h"
 
@@ -106,29 +107,28 @@ protected:
     }
     int64_t offsetMs(char letter) { return stack.recorder(letter)->clockOffsetMicros() / 1000; }
 
+    // The PC clock of the commands and of the simulated recorders: it moves
+    // only as the commands wait and as the holds above take time. It starts
+    // 0.3 s into a second (12:00:00.3 UTC).
+    testclock::FakeClock clock{testclock::kSomeNoonMicros + 300000};
     sim::StorageStack stack;
     ScriptedEnvironment env;
 
 private:
-    static void holdFor(int ms)
-    {
-        const int64_t until = sim::Recorder::pcMicros() + ms * 1000;
-        while (sim::Recorder::pcMicros() < until) {
-        }
-    }
+    void holdFor(int ms) { clock.advance(ms * int64_t{1000}); }
 
     static void noteArrival(const sim::Call& call, void* context)
     {
         if (call.kind == sim::Call::Kind::DeviceIoControl && call.request.cdb[3] == 0xFE &&
             call.request.cdb[4] == 0x08)
-            holdFor(static_cast<CliTest*>(context)->holdGetTimeMs);
+            static_cast<CliTest*>(context)->holdFor(static_cast<CliTest*>(context)->holdGetTimeMs);
         if (call.kind == sim::Call::Kind::DeviceIoControl && call.request.cdb[3] == 0xFE &&
             call.request.cdb[4] == 0x03)
         {
             CliTest* self = static_cast<CliTest*>(context);
             self->setTimeArrivals.push_back(sim::Recorder::pcMicros());
             if (self->setTimeArrivals.size() == 1)
-                holdFor(self->holdFirstSetTimeMs);
+                self->holdFor(self->holdFirstSetTimeMs);
         }
     }
 };

@@ -4,8 +4,8 @@
 
 #include "pc_clock.h"
 
-#include <algorithm>
-#include <cstdlib>
+#include <ostream>
+
 
 namespace clitest {
 namespace {
@@ -23,7 +23,7 @@ TEST_F(Clock, TimeCheckMeasuresTheScenarioOffset)
     ASSERT_EQ(doc.size(), 4u);
     const int expected[] = {250, -1300, 0, 3600000};
     for (size_t i = 0; i < 4; ++i)
-        EXPECT_NEAR(doc[i]["offset_ms"].get<double>(), expected[i], 10) << doc[i]["where"];
+        EXPECT_EQ(doc[i]["offset_ms"], expected[i]) << doc[i]["where"];
     // Nothing was set.
     EXPECT_TRUE(managementCalls(kSubSetTime).empty());
 }
@@ -34,7 +34,8 @@ TEST_F(Clock, TimeCheckOfASlowRecorder)
     holdGetTimeMs = 4;  // every answer takes 4 ms
     const int64_t start = pcclock::nowMicros();
     EXPECT_EQ(run({"--json", "time", "check"}), 0) << env.errText;
-    EXPECT_NEAR(json()[0]["offset_ms"].get<double>(), 420, 10);
+    // Within half an answer's time.
+    EXPECT_NEAR(json()[0]["offset_ms"].get<double>(), 420, 2);
     // Not held to closer readings than it can give (which would run to the five-second limit).
     EXPECT_LT(pcclock::nowMicros() - start, 4900000);
 }
@@ -45,16 +46,20 @@ TEST_F(Clock, AlignedSyncPutsTheRecorderOnThePcsSecond)
     EXPECT_EQ(run({"--json", "time", "sync"}), 0) << env.errText;
     const nlohmann::json r = json()[0];
     EXPECT_EQ(r["aligned"], true);
-    EXPECT_LT(std::abs(offsetMs('G')), 15);
-    // The command arrived right after a second boundary of the PC clock.
+    EXPECT_EQ(stack.recorder('G')->clockOffsetMicros(), 0);
+    // The command arrived on the PC clock's next second boundary.
     ASSERT_EQ(setTimeArrivals.size(), 1u);
-    EXPECT_LT(setTimeArrivals[0] % 1000000, 15000);
+    EXPECT_EQ(setTimeArrivals[0], testclock::kSomeNoonMicros + 1000000);
     // What it reports is what the recorder's clock is.
-    EXPECT_NEAR(r["offset_ms"].get<double>(), static_cast<double>(offsetMs('G')), 10);
-    // The time sent is the PC's second right after the boundary.
+    EXPECT_EQ(r["offset_ms"], 0);
+    // The time sent is the PC's second that began at the boundary.
     const std::vector<sim::Call> set = managementCalls(kSubSetTime);
     ASSERT_EQ(set.size(), 1u);
     EXPECT_EQ(cdbBytes(set[0], 0, 4), (std::vector<uint8_t>{0xFA, 0x55, 0x66, 0xFE, 0x03}));
+    const DeviceTime next = pcclock::localTime(testclock::kSomeNoonMicros + 1000000);
+    EXPECT_EQ(cdbBytes(set[0], 9, 11), (std::vector<uint8_t>{static_cast<uint8_t>(next.hour),
+                                                             static_cast<uint8_t>(next.minute),
+                                                             static_cast<uint8_t>(next.second)}));
     EXPECT_EQ(r["time"].get<std::string>().size(), 19u);
 }
 
@@ -73,25 +78,24 @@ TEST_F(Clock, AnAlignedSetTimeHeldUpIsSentAgainAtTheNextBoundary)
                       letters.push_back(c.letter);
                   return letters;
               }());
-    EXPECT_NEAR(static_cast<double>(setTimeArrivals[2] - setTimeArrivals[0]), 1e6, 20000);
-    EXPECT_LT(setTimeArrivals[2] % 1000000, 15000);
-    EXPECT_LT(std::abs(offsetMs('E')), 15);
+    EXPECT_EQ(setTimeArrivals, (std::vector<int64_t>{testclock::kSomeNoonMicros + 1000000,
+                                                     testclock::kSomeNoonMicros + 1030000,
+                                                     testclock::kSomeNoonMicros + 2000000}));
+    EXPECT_EQ(stack.recorder('E')->clockOffsetMicros(), 0);
 }
 
 TEST_F(Clock, UnalignedSyncLeavesTheRecorderBehindByThePartOfTheSecondPassed)
 {
     machine("clock=2500");
-    // Start in the second half of a second, so that the loss is plain.
-    pcclock::waitUntil((pcclock::nowMicros() / 1000000 + 1) * 1000000 + 600000);
+    clock.advance(300000);  // 0.6 s into the second
     EXPECT_EQ(run({"--json", "time", "sync", "--no-align"}), 0) << env.errText;
     const nlohmann::json r = json()[0];
     EXPECT_EQ(r["aligned"], false);
     ASSERT_EQ(setTimeArrivals.size(), 1u);
+    EXPECT_EQ(setTimeArrivals[0], testclock::kSomeNoonMicros + 600000);
     // The recorder lost the part of the second that had passed when the command arrived.
-    const int64_t passedMs = (setTimeArrivals[0] % 1000000) / 1000;
-    EXPECT_NEAR(static_cast<double>(offsetMs('G')), static_cast<double>(-passedMs), 2);
-    EXPECT_LT(offsetMs('G'), -100);  // with the wait above, unless the machine stalled for 0.5 s
-    EXPECT_NEAR(r["offset_ms"].get<double>(), static_cast<double>(offsetMs('G')), 10);
+    EXPECT_EQ(stack.recorder('G')->clockOffsetMicros(), -600000);
+    EXPECT_EQ(r["offset_ms"], -600);
 }
 
 TEST_F(Clock, SyncOfAllLogsInEveryRecorderFirstThenSetsThemAtOneBoundary)
@@ -103,20 +107,19 @@ TEST_F(Clock, SyncOfAllLogsInEveryRecorderFirstThenSetsThemAtOneBoundary)
     EXPECT_EQ(doc[2]["code"], 1);  // G refused the password and was left as it was
     EXPECT_EQ(offsetMs('G'), 300);
     for (char letter : {'E', 'F', 'H'})
-        EXPECT_LT(std::abs(offsetMs(letter)), 15) << letter;
+        EXPECT_EQ(stack.recorder(letter)->clockOffsetMicros(), 0) << letter;
     // Every log-in before the first set-time; then one set-time for each
-    // recorder logged in (more if the system held one up and it went again).
+    // recorder logged in, all at one boundary.
     std::vector<int> order;
     for (const auto& m : management())
         if (m.second == kSubLogin || m.second == kSubSetTime)
             order.push_back(m.second);
-    ASSERT_GE(order.size(), 7u);
-    EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 7),
+    EXPECT_EQ(order,
               (std::vector<int>{kSubLogin, kSubLogin, kSubLogin, kSubLogin, kSubSetTime, kSubSetTime, kSubSetTime}));
-    EXPECT_EQ(std::count(order.begin(), order.end(), kSubLogin), 4);
+    EXPECT_EQ(setTimeArrivals, std::vector<int64_t>(3, testclock::kSomeNoonMicros + 1000000));
     for (size_t i : {0u, 1u, 3u}) {
         EXPECT_EQ(doc[i]["code"], 0);
-        EXPECT_NEAR(doc[i]["offset_ms"].get<double>(), 0, 15);
+        EXPECT_EQ(doc[i]["offset_ms"], 0);
     }
 }
 
@@ -130,6 +133,33 @@ TEST_F(Clock, ARecorderWithoutAValidTimeIsReported)
     EXPECT_EQ(run({"time", "check"}), 4);
     EXPECT_NE(env.errText.find("gave no valid time (status 2)"), std::string::npos) << env.errText;
 }
+
+// A get-time the recorder answers with status 0 is its answer, not a failed
+// transfer; one the stack refuses is a failed transfer.
+struct ReadCase {
+    const char* scenario;
+    const char* command;  // "get" or "check"
+    const char* sentence;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.scenario << " time " << c.command; }
+
+class ClockRead : public Clock, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ClockRead, NoValidTimeIsToldApartFromAFailedTransfer)
+{
+    const ReadCase& c = GetParam();
+    machine(c.scenario);
+    EXPECT_EQ(run({"time", c.command}), 4);
+    EXPECT_EQ(env.errText.rfind(c.sentence, 0), 0u) << env.errText;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClockRead,
+    ::testing::Values(ReadCase{"status=08:00", "get", "korvane-cli: G: the recorder gave no valid time (status 0)"},
+                      ReadCase{"status=08:00", "check", "korvane-cli: G: the recorder gave no valid time (status 0)"},
+                      ReadCase{"check=08", "get", "korvane-cli: G: reading the clock failed"},
+                      ReadCase{"check=08", "check", "korvane-cli: G: reading the clock failed"}));
 
 }  // namespace
 }  // namespace clitest

@@ -125,6 +125,47 @@ TEST_F(Exports, GetTimeRefusedClearsTheRecord)
     EXPECT_EQ(CGetTime(&got), 2);
 }
 
+// Each export's result for each status byte the recorder may answer: the
+// status is looked at by login, set time and set police number (0 refuses),
+// passed on by the reads (1 is valid), and not looked at by set password and
+// USB-disk mode.
+TEST_F(Exports, ResultForEachStatusByte)
+{
+    struct Case {
+        const char* name;
+        uint8_t subOperation;
+        int (*call)();
+        int results[4];  // for the statuses 0, 1, 2, 0x80
+    };
+    const Case cases[] = {
+        {"CLogin", 0x07, [] { char pw[6] = {'0', '0', '0', '0', '0', '0'}; return CLogin(pw); }, {0, 1, 1, 1}},
+        {"CSetPassword", 0x01, [] { char pw[6] = {'0', '0', '0', '0', '0', '0'}; return CSetPassword(pw); },
+         {1, 1, 1, 1}},
+        {"CSetTime", 0x03, [] { const RecorderTime t{0, 0, 0, 1, 1, 2013}; return CSetTime(&t); }, {0, 1, 1, 1}},
+        {"CGetTime", 0x08, [] { RecorderTime t{}; return CGetTime(&t); }, {0, 1, 2, 0x80}},
+        {"CSetID, first part", 0x02, [] { return CSetID("1234567890123"); }, {0, 1, 1, 1}},
+        {"CSetID, second part", 0x09, [] { return CSetID("1234567890123"); }, {0, 1, 1, 1}},
+        {"CGetID, first part", 0x0A, [] { char id[14]; return CGetID(id); }, {0, 1, 2, 0x80}},
+        {"CGetID, second part", 0x0B, [] { char id[14]; return CGetID(id); }, {0, 1, 2, 0x80}},
+        {"CIntoUDiskMode", 0x04, [] { return CIntoUDiskMode(); }, {1, 1, 1, 1}},
+    };
+    connect();
+    const uint8_t statuses[4] = {0, 1, 2, 0x80};
+    for (const Case& c : cases) {
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(std::string(c.name) + ", status " + std::to_string(statuses[i]));
+            stack.scriptStatus(c.subOperation, statuses[i]);
+            stack.clearLog();
+            EXPECT_EQ(c.call(), c.results[i]);
+            // The scripted answer was the one the result came from.
+            int sent = 0;
+            for (const Call& call : ioctls())
+                sent += call.request.cdb[3] == 0xFE && call.request.cdb[4] == c.subOperation;
+            EXPECT_EQ(sent, 1);
+        }
+    }
+}
+
 TEST_F(Exports, PoliceNumberRoundTrip)
 {
     connect();

@@ -217,9 +217,9 @@ TEST(LinuxDiscovery, CommandsFollowOnTheKeptDescriptor)
     k.sgCalls.clear();
 
     char password[7] = "abc123";
-    EXPECT_EQ(CmdLogin(device, UppercasePassword(password)), 1);
+    EXPECT_TRUE(CmdLogin(device, UppercasePassword(password)).isDone());
     const DeviceTime t{2026, 12, 10, 13, 5, 59};
-    EXPECT_EQ(CmdSetTime(device, &t), 1);
+    EXPECT_TRUE(CmdSetTime(device, &t).isDone());
     uint8_t sectors[2 * 512];
     for (unsigned i = 0; i < sizeof sectors; ++i)
         sectors[i] = static_cast<uint8_t>(i);
@@ -253,7 +253,7 @@ TEST(LinuxDiscovery, ACommandWithoutARecorderFailsWithoutASystemCall)
     UsbScsiCmd device;
     EXPECT_EQ(device.Open(), 0);
     char password[7] = "000000";
-    EXPECT_EQ(CmdLogin(device, password), 0);
+    EXPECT_FALSE(CmdLogin(device, password).isDone());
     EXPECT_EQ(plat::GetLastError(), DWORD(EBADF));
     EXPECT_TRUE(k.sgCalls.empty());
 }

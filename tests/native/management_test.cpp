@@ -25,6 +25,23 @@ protected:
     sim::Recorder* recorder = nullptr;
 };
 
+// A command the recorder answered: done or refused, with the status it gave.
+void expectAnswered(const CommandResult& r, Outcome outcome, int status)
+{
+    EXPECT_EQ(outcomeName(r.outcome), std::string(outcomeName(outcome)));
+    EXPECT_EQ(r.status, status);
+    EXPECT_EQ(r.failure.reason, TransferFailure::Reason::None);
+}
+
+// A command whose transfer the platform failed, with this error.
+void expectFailed(const CommandResult& r, uint32_t osError = sim::kErrorIoDevice)
+{
+    EXPECT_EQ(outcomeName(r.outcome), std::string("failed"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.failure.reason, TransferFailure::Reason::SystemCall);
+    EXPECT_EQ(r.failure.osError, osError);
+}
+
 TEST_F(Management, EveryCommandIsADataInManagementBlock)
 {
     char pw[7] = "ABC123";
@@ -56,37 +73,67 @@ TEST_F(Management, PasswordBytesTravelAsTheyStand)
 {
     const char pw[6] = {'a', 'B', '1', '\0', char(0xC4), 'z'};
     recorder->password = {'a', 'B', '1', 0, 0xC4, 'z'};
-    EXPECT_EQ(CmdLogin(device, pw), 1);
-    EXPECT_EQ(CmdSetPassword(device, pw), 1);
+    EXPECT_TRUE(CmdLogin(device, pw).isDone());
+    EXPECT_TRUE(CmdSetPassword(device, pw).isDone());
     for (const Call& c : stack.vendorCalls())
         EXPECT_EQ(cdbRange(c, 5, 11), bytes({'a', 'B', '1', 0, 0xC4, 'z', 0}));
 }
 
+TEST(CommandOutcome, EachOutcomeHasAStableName)
+{
+    EXPECT_STREQ(outcomeName(Outcome::Done), "done");
+    EXPECT_STREQ(outcomeName(Outcome::Refused), "refused");
+    EXPECT_STREQ(outcomeName(Outcome::Failed), "failed");
+}
+
 TEST_F(Management, LoginResult)
 {
-    EXPECT_EQ(CmdLogin(device, "000000"), 1);
-    EXPECT_EQ(CmdLogin(device, "000001"), 0);  // refused: status 0
+    expectAnswered(CmdLogin(device, "000000"), Outcome::Done, 1);
+    expectAnswered(CmdLogin(device, "000001"), Outcome::Refused, 0);
     stack.scriptStatus(0x07, 0x80);
-    EXPECT_EQ(CmdLogin(device, "999999"), 1);  // any nonzero status is accepted
+    expectAnswered(CmdLogin(device, "999999"), Outcome::Done, 0x80);  // any nonzero status is accepted
     stack.failIoctl(1);
-    EXPECT_EQ(CmdLogin(device, "000000"), 0);
+    expectFailed(CmdLogin(device, "000000"));
 }
 
 TEST_F(Management, SetPasswordLooksOnlyAtTheTransfer)
 {
     stack.scriptStatus(0x01, 0);
-    EXPECT_EQ(CmdSetPassword(device, "NEWPW1"), 1);
+    expectAnswered(CmdSetPassword(device, "NEWPW1"), Outcome::Done, 0);
     stack.failIoctl(1);
-    EXPECT_EQ(CmdSetPassword(device, "NEWPW2"), 0);
+    expectFailed(CmdSetPassword(device, "NEWPW2"));
+}
+
+// The failure travels in the result: a command that fails after one that
+// failed differently reports its own failure, and a good one after a failure
+// reports none.
+TEST_F(Management, EachResultCarriesItsOwnFailure)
+{
+    stack.answerCheckCondition(sim::CommandSelector::management(0x07), sim::kIllegalRequest, 1);
+    const CommandResult refusedByTheStack = CmdLogin(device, "000000");
+    EXPECT_EQ(refusedByTheStack.outcome, Outcome::Failed);
+    EXPECT_EQ(refusedByTheStack.failure.reason, TransferFailure::Reason::ScsiStatus);
+    EXPECT_EQ(refusedByTheStack.failure.senseKey, 5);
+    EXPECT_EQ(refusedByTheStack.failure.asc, 0x24);
+
+    expectAnswered(CmdLogin(device, "000000"), Outcome::Done, 1);
+    stack.answerShort(sim::CommandSelector::management(0x08), 7, 1);
+    DeviceTime t{};
+    const CommandResult shortAnswer = CmdGetTime(device, &t);
+    EXPECT_EQ(shortAnswer.outcome, Outcome::Failed);
+    EXPECT_EQ(shortAnswer.failure.reason, TransferFailure::Reason::ShortAnswer);
+    EXPECT_EQ(shortAnswer.failure.expected, 8u);
+    EXPECT_EQ(shortAnswer.failure.delivered, 7u);
+    EXPECT_EQ(shortAnswer.failure.senseKey, 0);
 }
 
 TEST_F(Management, SetTimeBlockAndRoundTrip)
 {
     const DeviceTime t{2013, 12, 31, 23, 59, 58};
-    ASSERT_EQ(CmdSetTime(device, &t), 1);
+    ASSERT_TRUE(CmdSetTime(device, &t).isDone());
     EXPECT_EQ(cdbRange(stack.vendorCalls().at(0), 4, 11), bytes({0x03, 20, 13, 12, 31, 23, 59, 58}));
     DeviceTime got{};
-    ASSERT_EQ(CmdGetTime(device, &got), 1);
+    ASSERT_TRUE(CmdGetTime(device, &got).isDone());
     // The recorder's clock runs on; the read-back lands within a few seconds.
     EXPECT_EQ(got.year, 2013);
     EXPECT_EQ(got.month, 12);
@@ -106,14 +153,14 @@ TEST_F(Management, SetTimeSendsTheLowBytesOfEachField)
 TEST_F(Management, SetTimeResult)
 {
     const DeviceTime t{2020, 2, 29, 12, 0, 0};
-    EXPECT_EQ(CmdSetTime(device, &t), 1);
+    expectAnswered(CmdSetTime(device, &t), Outcome::Done, 1);
     stack.scriptStatus(0x03, 0);
-    EXPECT_EQ(CmdSetTime(device, &t), 0);
+    expectAnswered(CmdSetTime(device, &t), Outcome::Refused, 0);
     stack.scriptStatus(0x03, 7);
-    EXPECT_EQ(CmdSetTime(device, &t), 1);
-    // A transfer that fails has not set the clock.
+    expectAnswered(CmdSetTime(device, &t), Outcome::Done, 7);
+    // A transfer that fails has not set the clock: no refusal, a failure.
     stack.failIoctl(1);
-    EXPECT_EQ(CmdSetTime(device, &t), 0);
+    expectFailed(CmdSetTime(device, &t));
 }
 
 TEST_F(Management, GetTimeReadsTheResponseOnlyForStatusOne)
@@ -121,19 +168,21 @@ TEST_F(Management, GetTimeReadsTheResponseOnlyForStatusOne)
     for (int status : {0, 2, 255}) {
         DeviceTime got{1, 2, 3, 4, 5, 6};
         stack.scriptStatus(0x08, static_cast<uint8_t>(status));
-        EXPECT_EQ(CmdGetTime(device, &got), status);
-        EXPECT_EQ(got.year, 1) << status;
-        EXPECT_EQ(got.second, 6) << status;
+        SCOPED_TRACE(status);
+        // Status 0 is the recorder's answer too, not a failed transfer.
+        expectAnswered(CmdGetTime(device, &got), Outcome::Refused, status);
+        EXPECT_EQ(got.year, 1);
+        EXPECT_EQ(got.second, 6);
     }
     DeviceTime got{1, 2, 3, 4, 5, 6};
     stack.failIoctl(1);
-    EXPECT_EQ(CmdGetTime(device, &got), 0);
+    expectFailed(CmdGetTime(device, &got));
     EXPECT_EQ(got.year, 1);
 }
 
 TEST_F(Management, SetIdSendsSixThenSevenBytes)
 {
-    ASSERT_EQ(CmdSetID(device, "ABCDEFGHIJKLM"), 1);
+    ASSERT_TRUE(CmdSetID(device, "ABCDEFGHIJKLM").isDone());
     const auto calls = stack.vendorCalls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(cdbRange(calls[0], 4, 11), bytes({0x02, 'A', 'B', 'C', 'D', 'E', 'F', 0}));
@@ -148,7 +197,8 @@ struct SetIdCase {
     int firstStatus;    // -1: recorder's own answer
     int secondFails;
     int secondStatus;
-    int result;
+    Outcome outcome;
+    int status;  // the status byte the result carries
     size_t commandsSent;
 };
 
@@ -165,18 +215,22 @@ TEST_P(SetIdResults, ReportWhatTheRecorderTook)
         stack.failIoctl(1);
     if (c.secondFails)
         stack.failIoctl(2);
-    EXPECT_EQ(CmdSetID(device, "1234567890123"), c.result);
+    const CommandResult r = CmdSetID(device, "1234567890123");
+    EXPECT_EQ(outcomeName(r.outcome), std::string(outcomeName(c.outcome)));
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.failure.reason, c.outcome == Outcome::Failed ? TransferFailure::Reason::SystemCall
+                                                              : TransferFailure::Reason::None);
     EXPECT_EQ(ioctls().size(), c.commandsSent);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetIdResults,
-    ::testing::Values(SetIdCase{"BothTaken", 0, -1, 0, -1, 1, 2},
-                      SetIdCase{"FirstRefused", 0, 0, 0, -1, 0, 1},
-                      SetIdCase{"SecondRefused", 0, -1, 0, 0, 0, 2},
-                      SetIdCase{"OddStatusesCountAsTaken", 0, 5, 0, 9, 1, 2},
-                      SetIdCase{"FirstTransferFails", 1, -1, 0, -1, 0, 1},
-                      SetIdCase{"SecondTransferFails", 0, -1, 1, -1, 0, 2}),
+    ::testing::Values(SetIdCase{"BothTaken", 0, -1, 0, -1, Outcome::Done, 1, 2},
+                      SetIdCase{"FirstRefused", 0, 0, 0, -1, Outcome::Refused, 0, 1},
+                      SetIdCase{"SecondRefused", 0, -1, 0, 0, Outcome::Refused, 0, 2},
+                      SetIdCase{"OddStatusesCountAsTaken", 0, 5, 0, 9, Outcome::Done, 9, 2},
+                      SetIdCase{"FirstTransferFails", 1, -1, 0, -1, Outcome::Failed, 0, 1},
+                      SetIdCase{"SecondTransferFails", 0, -1, 1, -1, Outcome::Failed, 0, 2}),
     [](const ::testing::TestParamInfo<SetIdCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Management, GetIdReadsBothParts)
@@ -184,7 +238,7 @@ TEST_F(Management, GetIdReadsBothParts)
     std::memcpy(recorder->policeNumber.data(), "ABCDEFGHIJKLM", 13);
     char out[14];
     std::memset(out, '#', sizeof out);
-    ASSERT_EQ(CmdGetID(device, out), 1);
+    ASSERT_TRUE(CmdGetID(device, out).isDone());
     EXPECT_EQ(std::string(out, 14), std::string("ABCDEFGHIJKLM") + '\0');
     const auto calls = stack.vendorCalls();
     ASSERT_EQ(calls.size(), 2u);
@@ -197,7 +251,8 @@ struct GetIdCase {
     int failAt;        // 0 none, 1 or 2: that transfer fails
     int firstStatus;   // -1: the recorder's own (1)
     int secondStatus;
-    int result;
+    Outcome outcome;
+    int status;  // the status byte the result carries
     size_t commandsSent;
 };
 
@@ -215,28 +270,30 @@ TEST_P(GetIdFailures, LeaveTheOutputUntouched)
         stack.failIoctl(c.failAt);
     char out[14];
     std::memset(out, '#', sizeof out);
-    EXPECT_EQ(CmdGetID(device, out), c.result);
+    const CommandResult r = CmdGetID(device, out);
+    EXPECT_EQ(outcomeName(r.outcome), std::string(outcomeName(c.outcome)));
+    EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(std::string(out, 14), std::string(14, '#'));
     EXPECT_EQ(ioctls().size(), c.commandsSent);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GetIdFailures,
-    ::testing::Values(GetIdCase{"FirstTransferFails", 1, -1, -1, 0, 1},
-                      GetIdCase{"SecondTransferFails", 2, -1, -1, 0, 2},
-                      GetIdCase{"FirstStatusZero", 0, 0, -1, 0, 1},
-                      GetIdCase{"FirstStatusTwo", 0, 2, -1, 2, 1},
-                      GetIdCase{"SecondStatusZero", 0, -1, 0, 0, 2},
-                      GetIdCase{"SecondStatusThree", 0, -1, 3, 3, 2}),
+    ::testing::Values(GetIdCase{"FirstTransferFails", 1, -1, -1, Outcome::Failed, 0, 1},
+                      GetIdCase{"SecondTransferFails", 2, -1, -1, Outcome::Failed, 0, 2},
+                      GetIdCase{"FirstStatusZero", 0, 0, -1, Outcome::Refused, 0, 1},
+                      GetIdCase{"FirstStatusTwo", 0, 2, -1, Outcome::Refused, 2, 1},
+                      GetIdCase{"SecondStatusZero", 0, -1, 0, Outcome::Refused, 0, 2},
+                      GetIdCase{"SecondStatusThree", 0, -1, 3, Outcome::Refused, 3, 2}),
     [](const ::testing::TestParamInfo<GetIdCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Management, IntoUDiskModeLooksOnlyAtTheTransfer)
 {
     stack.scriptStatus(0x04, 0);
-    EXPECT_EQ(CmdIntoUDiskMode(device), 1);
+    expectAnswered(CmdIntoUDiskMode(device), Outcome::Done, 0);
     EXPECT_TRUE(recorder->uDiskMode);
     stack.failIoctl(1);
-    EXPECT_EQ(CmdIntoUDiskMode(device), 0);
+    expectFailed(CmdIntoUDiskMode(device));
 }
 
 TEST_F(Management, RecorderPulledOutAfterDiscovery)
@@ -246,15 +303,15 @@ TEST_F(Management, RecorderPulledOutAfterDiscovery)
     const DeviceTime t{2013, 1, 1, 0, 0, 0};
     DeviceTime got{9, 9, 9, 9, 9, 9};
     char out[14] = "untouched";
-    EXPECT_EQ(CmdLogin(device, pw), 0);
-    EXPECT_EQ(CmdSetPassword(device, pw), 0);
-    EXPECT_EQ(CmdSetTime(device, &t), 0);
-    EXPECT_EQ(CmdGetTime(device, &got), 0);
+    expectFailed(CmdLogin(device, pw), sim::kErrorDeviceNotConnected);
+    expectFailed(CmdSetPassword(device, pw), sim::kErrorDeviceNotConnected);
+    expectFailed(CmdSetTime(device, &t), sim::kErrorDeviceNotConnected);
+    expectFailed(CmdGetTime(device, &got), sim::kErrorDeviceNotConnected);
     EXPECT_EQ(got.year, 9);
-    EXPECT_EQ(CmdSetID(device, "1234567890123"), 0);
-    EXPECT_EQ(CmdGetID(device, out), 0);
+    expectFailed(CmdSetID(device, "1234567890123"), sim::kErrorDeviceNotConnected);
+    expectFailed(CmdGetID(device, out), sim::kErrorDeviceNotConnected);
     EXPECT_STREQ(out, "untouched");
-    EXPECT_EQ(CmdIntoUDiskMode(device), 0);
+    expectFailed(CmdIntoUDiskMode(device), sim::kErrorDeviceNotConnected);
     // One transfer each: the second parts never follow a failed first part.
     EXPECT_EQ(ioctls().size(), 7u);
 }
@@ -263,9 +320,9 @@ TEST_F(Management, WithoutAConnectionEveryTransferFails)
 {
     UsbScsiCmd fresh;
     const DeviceTime t{2013, 1, 1, 0, 0, 0};
-    EXPECT_EQ(CmdLogin(fresh, "000000"), 0);
-    EXPECT_EQ(CmdSetTime(fresh, &t), 0);
-    EXPECT_EQ(CmdSetID(fresh, "1234567890123"), 0);
+    expectFailed(CmdLogin(fresh, "000000"), sim::kErrorInvalidHandle);
+    expectFailed(CmdSetTime(fresh, &t), sim::kErrorInvalidHandle);
+    expectFailed(CmdSetID(fresh, "1234567890123"), sim::kErrorInvalidHandle);
     for (const Call& c : ioctls())
         EXPECT_EQ(c.handle, nullptr);
 }

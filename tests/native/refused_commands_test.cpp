@@ -46,17 +46,32 @@ void arm(sim::StorageStack& stack, sim::CommandSelector which, Fault fault, uint
 
 // What a command left behind: its result and whether the caller's output is as
 // a failure leaves it (untouched; zeros for CGetTime's record).
-struct Outcome {
+struct Left {
     int result;
     bool outputAsOnFailure;
 };
+
+// A management command's result in the table's terms: 1 done, 0 a failed
+// transfer. None of these faults is the recorder's refusal: that reads -1.
+int tableResult(const CommandResult& r)
+{
+    switch (r.outcome) {
+    case Outcome::Done:
+        return 1;
+    case Outcome::Failed:
+        return 0;
+    case Outcome::Refused:
+        break;
+    }
+    return -1;
+}
 
 // One command, with the request the fault is put on.
 struct CommandCase {
     const char* name;
     sim::CommandSelector which;
     uint32_t answerLength;  // bytes the faulty request reads; the short answer holds one fewer
-    std::function<Outcome()> run;
+    std::function<Left()> run;
     int goodResult;
     size_t before;  // requests that go out before the faulty one
     size_t after;   // requests that follow it when it is delivered
@@ -109,7 +124,7 @@ protected:
                 bench.stack.clearLog();
                 std::memset(g_id, '#', sizeof g_id);
                 arm(bench.stack, c.which, f.fault, c.answerLength - 1);
-                const Outcome o = c.run();
+                const Left o = c.run();
                 const sim::Recorder& r = *bench.stack.recorder('F');
                 const std::vector<Call> calls = bench.stack.callsOf(Call::Kind::DeviceIoControl);
                 if (f.fault == Fault::UnitAttentionOnce) {
@@ -144,30 +159,30 @@ TEST_F(RefusedCommands, ManagementCommandsReportAFailedTransfer)
     using S = sim::CommandSelector;
     const DeviceTime t{2013, 12, 31, 23, 59, 58};
     const std::vector<CommandCase> commands = {
-        {"login", S::management(0x07), 1, [&] { return Outcome{CmdLogin(device, "000000"), true}; }, 1, 0, 0,
+        {"login", S::management(0x07), 1, [&] { return Left{tableResult(CmdLogin(device, "000000")), true}; }, 1, 0, 0,
          [](const sim::Recorder& r) { return r.loginCount == 1; }},
-        {"set password", S::management(0x01), 1, [&] { return Outcome{CmdSetPassword(device, "NEWPW1"), true}; },
+        {"set password", S::management(0x01), 1, [&] { return Left{tableResult(CmdSetPassword(device, "NEWPW1")), true}; },
          1, 0, 0, [](const sim::Recorder& r) { return passwordIs(r, "NEWPW1"); }},
-        {"set time", S::management(0x03), 1, [&] { return Outcome{CmdSetTime(device, &t), true}; }, 1, 0, 0,
+        {"set time", S::management(0x03), 1, [&] { return Left{tableResult(CmdSetTime(device, &t)), true}; }, 1, 0, 0,
          [](const sim::Recorder& r) { return r.now().year == 2013; }},
         {"get time", S::management(0x08), 8,
          [&] {
              g_time = DeviceTime{1, 2, 3, 4, 5, 6};
-             const int result = CmdGetTime(device, &g_time);
-             return Outcome{result, g_time.year == 1 && g_time.second == 6};
+             const int result = tableResult(CmdGetTime(device, &g_time));
+             return Left{result, g_time.year == 1 && g_time.second == 6};
          },
          1, 0, 0, nullptr},
         {"set police number, first part", S::management(0x02), 1,
-         [&] { return Outcome{CmdSetID(device, "ABCDEFGHIJKLM"), true}; }, 1, 0, 1,
+         [&] { return Left{tableResult(CmdSetID(device, "ABCDEFGHIJKLM")), true}; }, 1, 0, 1,
          [](const sim::Recorder& r) { return numberIs(r, "ABCDEFGHIJKLM", 13); }},
         {"set police number, second part", S::management(0x09), 1,
-         [&] { return Outcome{CmdSetID(device, "ABCDEFGHIJKLM"), true}; }, 1, 1, 0,
+         [&] { return Left{tableResult(CmdSetID(device, "ABCDEFGHIJKLM")), true}; }, 1, 1, 0,
          [](const sim::Recorder& r) { return numberIs(r, "ABCDEFGHIJKLM", 13); }},
         {"get police number, first part", S::management(0x0A), 7,
-         [&] { return Outcome{CmdGetID(device, g_id), untouched(g_id, sizeof g_id)}; }, 1, 0, 1, nullptr},
+         [&] { return Left{tableResult(CmdGetID(device, g_id)), untouched(g_id, sizeof g_id)}; }, 1, 0, 1, nullptr},
         {"get police number, second part", S::management(0x0B), 8,
-         [&] { return Outcome{CmdGetID(device, g_id), untouched(g_id, sizeof g_id)}; }, 1, 1, 0, nullptr},
-        {"USB-disk mode", S::management(0x04), 1, [&] { return Outcome{CmdIntoUDiskMode(device), true}; }, 1, 0,
+         [&] { return Left{tableResult(CmdGetID(device, g_id)), untouched(g_id, sizeof g_id)}; }, 1, 1, 0, nullptr},
+        {"USB-disk mode", S::management(0x04), 1, [&] { return Left{tableResult(CmdIntoUDiskMode(device)), true}; }, 1, 0,
          0, [](const sim::Recorder& r) { return r.uDiskMode; }},
     };
     runTable(commands, [&] { return device.Open(); });
@@ -181,34 +196,34 @@ TEST_F(RefusedCommands, ExportsReportAFailedTransfer)
         {"CLogin", S::management(0x07), 1,
          [] {
              char pw[6] = {'0', '0', '0', '0', '0', '0'};
-             return Outcome{CLogin(pw), true};
+             return Left{CLogin(pw), true};
          },
          1, 0, 0, [](const sim::Recorder& r) { return r.loginCount == 1; }},
         {"CSetPassword", S::management(0x01), 1,
          [] {
              char pw[6] = {'n', 'e', 'w', 'p', 'w', '1'};
-             return Outcome{CSetPassword(pw), true};
+             return Left{CSetPassword(pw), true};
          },
          1, 0, 0, [](const sim::Recorder& r) { return passwordIs(r, "NEWPW1"); }},
-        {"CSetTime", S::management(0x03), 1, [&] { return Outcome{CSetTime(&t), true}; }, 1, 0, 0,
+        {"CSetTime", S::management(0x03), 1, [&] { return Left{CSetTime(&t), true}; }, 1, 0, 0,
          [](const sim::Recorder& r) { return r.now().year == 2013; }},
         {"CGetTime", S::management(0x08), 8,
          [] {
              g_recorderTime = RecorderTime{1, 2, 3, 4, 5, 6};
              const int result = CGetTime(&g_recorderTime);
              const RecorderTime& g = g_recorderTime;
-             return Outcome{result, g.second + g.minute + g.hour + g.day + g.month + g.year == 0};
+             return Left{result, g.second + g.minute + g.hour + g.day + g.month + g.year == 0};
          },
          1, 0, 0, nullptr},
-        {"CSetID, first part", S::management(0x02), 1, [] { return Outcome{CSetID("ABCDEFGHIJKLM"), true}; }, 1,
+        {"CSetID, first part", S::management(0x02), 1, [] { return Left{CSetID("ABCDEFGHIJKLM"), true}; }, 1,
          0, 1, [](const sim::Recorder& r) { return numberIs(r, "ABCDEFGHIJKLM", 13); }},
-        {"CSetID, second part", S::management(0x09), 1, [] { return Outcome{CSetID("ABCDEFGHIJKLM"), true}; }, 1,
+        {"CSetID, second part", S::management(0x09), 1, [] { return Left{CSetID("ABCDEFGHIJKLM"), true}; }, 1,
          1, 0, [](const sim::Recorder& r) { return numberIs(r, "ABCDEFGHIJKLM", 13); }},
         {"CGetID, first part", S::management(0x0A), 7,
-         [] { return Outcome{CGetID(g_id), untouched(g_id, sizeof g_id)}; }, 1, 0, 1, nullptr},
+         [] { return Left{CGetID(g_id), untouched(g_id, sizeof g_id)}; }, 1, 0, 1, nullptr},
         {"CGetID, second part", S::management(0x0B), 8,
-         [] { return Outcome{CGetID(g_id), untouched(g_id, sizeof g_id)}; }, 1, 1, 0, nullptr},
-        {"CIntoUDiskMode", S::management(0x04), 1, [] { return Outcome{CIntoUDiskMode(), true}; }, 1, 0, 0,
+         [] { return Left{CGetID(g_id), untouched(g_id, sizeof g_id)}; }, 1, 1, 0, nullptr},
+        {"CIntoUDiskMode", S::management(0x04), 1, [] { return Left{CIntoUDiskMode(), true}; }, 1, 0, 0,
          [](const sim::Recorder& r) { return r.uDiskMode; }},
     };
     runTable(commands, [] { return CConnectDV(); });
@@ -239,16 +254,17 @@ TEST_F(RefusedCommands, AnAnswerShortByOneByteIsNotRead)
     ASSERT_EQ(device.Open(), 1);
     bench.stack.answerShort(sim::CommandSelector::management(0x08), 7, 1);
     DeviceTime t{1, 2, 3, 4, 5, 6};
-    EXPECT_EQ(CmdGetTime(device, &t), 0);
+    EXPECT_EQ(CmdGetTime(device, &t).failure.reason, TransferFailure::Reason::ShortAnswer);
     EXPECT_EQ(t.year, 1);
     EXPECT_EQ(t.second, 6);
     bench.stack.answerShort(sim::CommandSelector::management(0x0B), 7, 1);
     std::memset(g_id, '#', sizeof g_id);
-    EXPECT_EQ(CmdGetID(device, g_id), 0);
+    const CommandResult id = CmdGetID(device, g_id);
     EXPECT_TRUE(untouched(g_id, sizeof g_id));
-    EXPECT_EQ(device.lastFailure().reason, TransferFailure::Reason::ShortAnswer);
-    EXPECT_EQ(device.lastFailure().expected, 8u);
-    EXPECT_EQ(device.lastFailure().delivered, 7u);
+    EXPECT_EQ(id.outcome, Outcome::Failed);
+    EXPECT_EQ(id.failure.reason, TransferFailure::Reason::ShortAnswer);
+    EXPECT_EQ(id.failure.expected, 8u);
+    EXPECT_EQ(id.failure.delivered, 7u);
 }
 
 }  // namespace

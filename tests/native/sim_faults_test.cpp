@@ -94,9 +94,9 @@ TEST(SimFaults, ARefusedCommandChangesNothingOnTheRecorder)
     stack.install();
     UsbScsiCmd device;
     ASSERT_EQ(device.Open(), 1);
-    EXPECT_EQ(CmdSetPassword(device, "NEWPW1"), 0);
+    EXPECT_EQ(CmdSetPassword(device, "NEWPW1").outcome, Outcome::Failed);
     EXPECT_EQ(std::string(r.password.begin(), r.password.end()), "000000");
-    EXPECT_EQ(CmdSetPassword(device, "NEWPW1"), 1);  // once only
+    EXPECT_TRUE(CmdSetPassword(device, "NEWPW1").isDone());  // once only
     EXPECT_EQ(std::string(r.password.begin(), r.password.end()), "NEWPW1");
     stack.uninstall();
 }
@@ -131,7 +131,7 @@ TEST(SimFaults, ScenarioKeys)
         EXPECT_EQ(opened, c.loginResult >= 0 ? 1 : 0);
         if (opened) {
             stack.clearLog();
-            EXPECT_EQ(CmdLogin(device, "000000"), c.loginResult);
+            EXPECT_EQ(CmdLogin(device, "000000").isDone() ? 1 : 0, c.loginResult);
             const auto calls = stack.callsOf(Call::Kind::DeviceIoControl);
             ASSERT_EQ(calls.size(), c.requests);
             const Call& last = calls.back();

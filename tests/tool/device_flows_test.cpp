@@ -2,6 +2,7 @@
 // the recorder, how outcomes are told apart, and that the volume handle is
 // always given back.
 #include "device_flows.h"
+#include "fake_clock.h"
 #include "pc_clock.h"
 #include "storage_stack.h"
 
@@ -325,16 +326,14 @@ DeviceTime timeNotingTheMoment()
 
 TEST(TimeSyncFlow, TakesTheTimeRightAfterTheNextSecondBoundary)
 {
+    // Half-way through a second: sending at once would leave the recorder half a second behind.
+    testclock::FakeClock clock(testclock::kSomeNoonMicros + 500000);
     Machine m;
     UsbScsiCmd device;
-    // Half-way through a second: sending at once would leave the recorder half a second behind.
-    pcclock::waitUntil((pcclock::nowMicros() / 1000000 + 1) * 1000000 + 500000);
-    const int64_t start = pcclock::nowMicros();
     g_clockReadAt = -1;
     EXPECT_EQ(RunTimeSync(device, &timeNotingTheMoment), TimeSyncResult::Done);
-    ASSERT_GE(g_clockReadAt, 0);
-    EXPECT_LT(g_clockReadAt % 1000000, 15000) << "read " << g_clockReadAt % 1000000 << " us into the second";
-    EXPECT_LT(g_clockReadAt - start, 1000000);  // the next boundary, not a later one
+    // Read at the next boundary, not a later one.
+    EXPECT_EQ(g_clockReadAt, testclock::kSomeNoonMicros + 1000000);
 }
 
 TEST(TimeSyncFlow, RefusalsAndFailedTransfersAreFailures)
