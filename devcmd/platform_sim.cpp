@@ -1,4 +1,6 @@
 // Backend-switched platform: the calls go to whichever Backend is installed.
+// The simulated stack speaks in Windows error codes: platform_win32_errors.cpp
+// says what they mean.
 #include "platform_backend.h"
 
 #include <atomic>
@@ -50,9 +52,6 @@ DWORD GetLastError()
         return b->lastError();
     return t_lastError;
 }
-
-// The simulated stack speaks in Windows error codes.
-bool IsAccessDenied(DWORD error) { return error == kErrorAccessDenied; }
 
 uint32_t AccessDenials() { return 0; }
 
