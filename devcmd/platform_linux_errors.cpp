@@ -40,9 +40,9 @@ ErrorText DescribeError(DWORD error)
 {
     ErrorText t{};
     char words[sizeof t.text] = "";
-    const int number = static_cast<int>(error);
-    const char* text = strerrorResult(strerror_r(number, words, sizeof words), words);
-    std::snprintf(t.text, sizeof t.text, "errno %d: %s", number, text != nullptr ? text : "unknown error");
+    const char* text = strerrorResult(strerror_r(static_cast<int>(error), words, sizeof words), words);
+    std::snprintf(t.text, sizeof t.text, "errno %u: %s", static_cast<unsigned>(error),
+                  text != nullptr ? text : "unknown error");
     return t;
 }
 
