@@ -6,6 +6,9 @@
 //   platform_sim.cpp    hands every call to an installed Backend (a simulated
 //                       storage stack in tests and in the demo build);
 //   platform_linux.cpp  block devices and the SG_IO ioctl on Linux.
+// Beside them, each platform says what its error codes mean:
+// platform_win32_errors.cpp (Windows codes, also those of the simulated stack)
+// and platform_linux_errors.cpp (errno values).
 #pragma once
 
 #include <cstdint>
