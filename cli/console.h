@@ -1,5 +1,6 @@
 // The process's own console and environment as korvane-cli's Environment:
 // arguments and text converted between the platform's encodings and UTF-8.
+// console_win32.cpp and console_posix.cpp each stand for one platform.
 #pragma once
 
 #include "environment.h"
@@ -19,6 +20,9 @@ public:
     void err(const std::string& text) override;
 
 private:
+    // Drops the line end ("\n", "\r\n") that a read leaves behind.
+    static void stripLineEnd(std::string* line);
+
     std::string m_variable;
 };
 

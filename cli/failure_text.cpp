@@ -1,12 +1,8 @@
 #include "failure_text.h"
 
-#include <cstdio>
-#include <cstring>
+#include "platform.h"
 
-#if !defined(_WIN32) && !defined(KV_PLATFORM_SIM)
-#include <cerrno>
-#define KV_ERRNO_CODES 1
-#endif
+#include <cstdio>
 
 namespace kvcli {
 namespace {
@@ -18,56 +14,14 @@ std::string hex2(unsigned v)
     return b;
 }
 
-enum class ErrorKind { Permission, Gone, Other };
+std::string errorName(uint32_t e) { return plat::DescribeError(e).text; }
 
-#ifdef KV_ERRNO_CODES
-ErrorKind kindOf(uint32_t e)
+// What to do when the platform refused access.
+std::string permissionAdvice()
 {
-    if (e == EPERM || e == EACCES)
-        return ErrorKind::Permission;
-    if (e == ENODEV || e == ENXIO || e == ENOENT || e == ENOMEDIUM)
-        return ErrorKind::Gone;
-    return ErrorKind::Other;
+    const plat::VendorCommandAccess access = plat::AccessForVendorCommands();
+    return std::string("vendor commands need ") + access.rights + "; run korvane-cli as " + access.account;
 }
-
-std::string errorName(uint32_t e)
-{
-    return "errno " + std::to_string(e) + ": " + std::strerror(static_cast<int>(e));
-}
-
-const char* kPermissionAdvice = "vendor commands need root (or the CAP_SYS_RAWIO capability); run korvane-cli as root";
-#else
-// Windows error codes (the simulated recorder reports the same).
-ErrorKind kindOf(uint32_t e)
-{
-    if (e == 5)  // ERROR_ACCESS_DENIED
-        return ErrorKind::Permission;
-    if (e == 2 || e == 3 || e == 21 || e == 1167)  // not found, path not found, not ready, not connected
-        return ErrorKind::Gone;
-    return ErrorKind::Other;
-}
-
-std::string errorName(uint32_t e)
-{
-    static const struct {
-        uint32_t code;
-        const char* name;
-    } names[] = {
-        {1, "incorrect function"},        {2, "file not found"},
-        {3, "path not found"},            {5, "access denied"},
-        {6, "invalid handle"},            {21, "device not ready"},
-        {31, "device not functioning"},   {55, "network resource no longer available"},
-        {87, "invalid parameter"},        {121, "timed out"},
-        {1117, "I/O device error"},       {1167, "device not connected"},
-    };
-    for (const auto& n : names)
-        if (n.code == e)
-            return "error " + std::to_string(e) + ": " + n.name;
-    return "error " + std::to_string(e);
-}
-
-const char* kPermissionAdvice = "vendor commands need administrator rights; run korvane-cli as administrator";
-#endif
 
 std::string senseKeyName(uint8_t key)
 {
@@ -93,21 +47,25 @@ std::string statusName(uint8_t status)
 
 }  // namespace
 
-bool isPermissionError(uint32_t osError) { return kindOf(osError) == ErrorKind::Permission; }
+bool isPermissionError(uint32_t osError) { return plat::IsAccessDenied(osError); }
 
 FailureReport describeTransferFailure(const TransferFailure& f, const std::string& action)
 {
     using R = TransferFailure::Reason;
     switch (f.reason) {
     case R::SystemCall:
-        switch (kindOf(f.osError)) {
-        case ErrorKind::Permission:
+        switch (plat::ClassifyError(f.osError)) {
+        case plat::ErrorKind::Denied:
             return {kPermission, action + " was denied (" + errorName(f.osError) + "): " +
-                                     kPermissionAdvice + "."};
-        case ErrorKind::Gone:
+                                     permissionAdvice() + "."};
+        case plat::ErrorKind::Gone:
             return {kDeviceError, action + " failed because the recorder is no longer there (" +
                                       errorName(f.osError) + "); plug it in again and retry."};
-        case ErrorKind::Other:
+        case plat::ErrorKind::TimedOut:
+        case plat::ErrorKind::Busy:
+        case plat::ErrorKind::Other:
+            // A recorder that did not answer in time or was busy gets the
+            // same advice as any other failed call.
             break;
         }
         return {kDeviceError, action + " failed: the pass-through call failed (" +
@@ -147,7 +105,7 @@ FailureReport describeNoRecorder(bool named, bool denied, uint32_t deniedError)
 {
     if (denied)
         return {kPermission, "no recorder could be reached: access was denied (" + errorName(deniedError) +
-                                 "); " + kPermissionAdvice + "."};
+                                 "); " + permissionAdvice() + "."};
     if (named)
         return {kNoRecorder, "no recorder answers there; `korvane-cli list` shows where recorders are."};
     return {kNoRecorder, "no recorder found: plug one in (it shows up as a removable disk) and try again."};

@@ -6,6 +6,9 @@
 //   platform_sim.cpp    hands every call to an installed Backend (a simulated
 //                       storage stack in tests and in the demo build);
 //   platform_linux.cpp  block devices and the SG_IO ioctl on Linux.
+// Beside them, each platform says what its error codes mean:
+// platform_win32_errors.cpp (Windows codes, also those of the simulated stack)
+// and platform_linux_errors.cpp (errno values).
 #pragma once
 
 #include <cstdint>
@@ -38,11 +41,40 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, void* in, DWORD inSize, void* ou
 BOOL CloseHandle(HANDLE handle);
 DWORD GetLastError();
 
+// What an error code from GetLastError means, whatever platform reported it.
+// Each backend sorts its own codes (Windows error codes for kernel32 and the
+// simulated stack, errno values on Linux).
+enum class ErrorKind {
+    Denied,    // the platform refused access to the volume or the command
+    Gone,      // the device is not (or no longer) there
+    TimedOut,  // the device did not answer in time
+    Busy,      // the device is in use or cannot take the request now
+    Other,
+};
+ErrorKind ClassifyError(DWORD error);
+
+// An error code in the platform's own words, naming the code, as in
+// "error 5: access denied" (Windows) or "errno 13: Permission denied" (Linux).
+// Always ends with a zero, cut short if need be.
+struct ErrorText {
+    char text[160];
+};
+ErrorText DescribeError(DWORD error);
+
+// What a process needs before the platform lets it send vendor commands:
+// `rights` as in "vendor commands need <rights>", `account` as in "run it as
+// <account>".
+struct VendorCommandAccess {
+    const char* rights;
+    const char* account;
+};
+VendorCommandAccess AccessForVendorCommands();
+
 // Whether an error code from GetLastError says that the platform refused
 // access: ERROR_ACCESS_DENIED on Windows; EPERM (a command the caller may not
 // send: vendor commands need CAP_SYS_RAWIO) or EACCES (a device node the caller
 // may not open) on Linux.
-bool IsAccessDenied(DWORD error);
+inline bool IsAccessDenied(DWORD error) { return ClassifyError(error) == ErrorKind::Denied; }
 
 // How many calls of this thread the platform has refused for want of
 // permission so far. Compare two readings around an Open to learn whether a

@@ -7,7 +7,7 @@
 // Windows stack, turns them into an sg_io_hdr and writes back what a Windows
 // port driver returns: ScsiStatus, SenseInfoLength with the sense bytes at
 // SenseInfoOffset, and DataTransferLength reduced by what the device did not
-// transfer.
+// transfer. What its error codes mean: platform_linux_errors.cpp.
 #include "PassThrough.h"
 #include "platform.h"
 #include "platform_linux.h"
@@ -39,7 +39,7 @@ constexpr uint8_t kDataUnspecified = 2;     // SCSI_IOCTL_DATA_UNSPECIFIED
 BOOL fail(int error)
 {
     t_lastError = static_cast<DWORD>(error);
-    if (error == EPERM || error == EACCES)
+    if (ClassifyError(static_cast<DWORD>(error)) == ErrorKind::Denied)
         ++t_accessDenials;
     return 0;
 }
@@ -191,8 +191,6 @@ BOOL CloseHandle(HANDLE handle)
 }
 
 DWORD GetLastError() { return t_lastError; }
-
-bool IsAccessDenied(DWORD error) { return error == EPERM || error == EACCES; }
 
 uint32_t AccessDenials() { return t_accessDenials; }
 

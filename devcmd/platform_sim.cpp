@@ -1,4 +1,6 @@
 // Backend-switched platform: the calls go to whichever Backend is installed.
+// The simulated stack speaks in Windows error codes: platform_win32_errors.cpp
+// says what they mean.
 #include "platform_backend.h"
 #include "windows_errors.h"
 
@@ -10,10 +12,6 @@ namespace {
 std::atomic<Backend*> g_backend{nullptr};
 thread_local DWORD t_lastError = 0;
 
-constexpr DWORD kErrorFileNotFound = winerr::kFileNotFound;
-constexpr DWORD kErrorInvalidHandle = winerr::kInvalidHandle;
-constexpr DWORD kErrorAccessDenied = winerr::kAccessDenied;
-
 }  // namespace
 
 Backend* setBackend(Backend* backend) { return g_backend.exchange(backend); }
@@ -24,7 +22,7 @@ HANDLE CreateFileA(const char* path, DWORD access, DWORD share, void* security,
 {
     if (Backend* b = backend())
         return b->createFile(path, access, share, security, disposition, flags, templateFile);
-    t_lastError = kErrorFileNotFound;
+    t_lastError = winerr::kFileNotFound;
     return INVALID_HANDLE_VALUE;
 }
 
@@ -33,7 +31,7 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, void* in, DWORD inSize, void* ou
 {
     if (Backend* b = backend())
         return b->deviceIoControl(device, code, in, inSize, out, outSize, returned, overlapped);
-    t_lastError = kErrorInvalidHandle;
+    t_lastError = winerr::kInvalidHandle;
     return 0;
 }
 
@@ -41,7 +39,7 @@ BOOL CloseHandle(HANDLE handle)
 {
     if (Backend* b = backend())
         return b->closeHandle(handle);
-    t_lastError = kErrorInvalidHandle;
+    t_lastError = winerr::kInvalidHandle;
     return 0;
 }
 
@@ -51,9 +49,6 @@ DWORD GetLastError()
         return b->lastError();
     return t_lastError;
 }
-
-// The simulated stack speaks in Windows error codes.
-bool IsAccessDenied(DWORD error) { return error == kErrorAccessDenied; }
 
 uint32_t AccessDenials() { return 0; }
 

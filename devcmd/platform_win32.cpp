@@ -1,4 +1,5 @@
 // Windows backend: each call goes straight to kernel32 through the import table.
+// What its error codes mean: platform_win32_errors.cpp.
 #include "platform.h"
 
 namespace plat {
@@ -20,8 +21,6 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, void* in, DWORD inSize, void* ou
 BOOL CloseHandle(HANDLE handle) { return ::CloseHandle(handle); }
 
 DWORD GetLastError() { return ::GetLastError(); }
-
-bool IsAccessDenied(DWORD error) { return error == ERROR_ACCESS_DENIED; }
 
 uint32_t AccessDenials() { return 0; }
 

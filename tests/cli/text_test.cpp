@@ -86,6 +86,11 @@ TEST(FailureText, StatusAndSentenceFromTheRecord)
         {{R::SystemCall, 5, 0, 0, 0, 0, 0, 0}, kvcli::kPermission, "administrator"},
         {{R::SystemCall, 1167, 0, 0, 0, 0, 0, 0}, kvcli::kDeviceError, "no longer there"},
         {{R::SystemCall, 1117, 0, 0, 0, 0, 0, 0}, kvcli::kDeviceError, "error 1117: I/O device error"},
+        // A time-out or a busy device: the advice of any failed call.
+        {{R::SystemCall, 121, 0, 0, 0, 0, 0, 0}, kvcli::kDeviceError,
+         "the pass-through call failed (error 121: timed out); unplug the recorder"},
+        {{R::SystemCall, 170, 0, 0, 0, 0, 0, 0}, kvcli::kDeviceError,
+         "the pass-through call failed (error 170); unplug the recorder"},
         {{R::ScsiStatus, 0, 2, 5, 0x20, 0, 0, 0}, kvcli::kDeviceError, "CHECK CONDITION, ILLEGAL REQUEST (ASC 20h, ASCQ 00h)"},
         {{R::ScsiStatus, 0, 2, 6, 0x29, 0, 0, 0}, kvcli::kDeviceError, "UNIT ATTENTION"},
         {{R::ScsiStatus, 0, 8, 0, 0, 0, 0, 0}, kvcli::kDeviceError, "BUSY"},

@@ -7,7 +7,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   add_executable(kv_linux_tests
     fake_kernel.cpp
     linux_sg_io_test.cpp
-    linux_discovery_test.cpp)
+    linux_discovery_test.cpp
+    linux_failure_text_test.cpp
+    ${CMAKE_SOURCE_DIR}/cli/failure_text.cpp)
+  target_include_directories(kv_linux_tests PRIVATE ${CMAKE_SOURCE_DIR}/cli)
   target_link_libraries(kv_linux_tests PRIVATE devcmd_linux GTest::gtest_main)
   gtest_discover_tests(kv_linux_tests DISCOVERY_MODE PRE_TEST)
 

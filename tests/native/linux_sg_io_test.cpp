@@ -282,21 +282,23 @@ TEST_F(SgIo, TransportFailuresFailTheCall)
         int ioctlError;
         unsigned short host;
         unsigned short driver;
-        int error;    // expected GetLastError
-        bool denied;  // expected IsAccessDenied
+        int error;             // expected GetLastError
+        plat::ErrorKind kind;  // what it means
     };
+    using K = plat::ErrorKind;
     const Case cases[] = {
-        {"vendor command not permitted", EPERM, 0, 0, EPERM, true},
-        {"device node not permitted", EACCES, 0, 0, EACCES, true},
-        {"i/o error", EIO, 0, 0, EIO, false},
-        {"device gone", ENODEV, 0, 0, ENODEV, false},
-        {"host timed out", 0, 0x03, 0, ETIMEDOUT, false},
-        {"driver timed out", 0, 0, 0x06, ETIMEDOUT, false},
-        {"no connection", 0, 0x01, 0, ENODEV, false},
-        {"bad target", 0, 0x04, 0, ENODEV, false},
-        {"host error", 0, 0x07, 0, EIO, false},
-        {"reset", 0, 0x08, 0, EIO, false},
-        {"driver error", 0, 0, 0x04, EIO, false},
+        {"vendor command not permitted", EPERM, 0, 0, EPERM, K::Denied},
+        {"device node not permitted", EACCES, 0, 0, EACCES, K::Denied},
+        {"i/o error", EIO, 0, 0, EIO, K::Other},
+        {"device gone", ENODEV, 0, 0, ENODEV, K::Gone},
+        {"device busy", EBUSY, 0, 0, EBUSY, K::Busy},
+        {"host timed out", 0, 0x03, 0, ETIMEDOUT, K::TimedOut},
+        {"driver timed out", 0, 0, 0x06, ETIMEDOUT, K::TimedOut},
+        {"no connection", 0, 0x01, 0, ENODEV, K::Gone},
+        {"bad target", 0, 0x04, 0, ENODEV, K::Gone},
+        {"host error", 0, 0x07, 0, EIO, K::Other},
+        {"reset", 0, 0x08, 0, EIO, K::Other},
+        {"driver error", 0, 0, 0x04, EIO, K::Other},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,8 +310,10 @@ TEST_F(SgIo, TransportFailuresFailTheCall)
         const uint32_t denials = plat::AccessDenials();
         EXPECT_EQ(send(*r, scsi::kDataOffset + 8), 0);
         EXPECT_EQ(plat::GetLastError(), DWORD(c.error));
-        EXPECT_EQ(plat::IsAccessDenied(plat::GetLastError()), c.denied);
-        EXPECT_EQ(plat::AccessDenials() - denials, c.denied ? 1u : 0u);
+        const bool denied = c.kind == K::Denied;
+        EXPECT_EQ(plat::ClassifyError(plat::GetLastError()), c.kind);
+        EXPECT_EQ(plat::IsAccessDenied(plat::GetLastError()), denied);
+        EXPECT_EQ(plat::AccessDenials() - denials, denied ? 1u : 0u);
         // Nothing is written back after a failure.
         EXPECT_EQ(r->header.ScsiStatus, 0);
         EXPECT_EQ(r->header.SenseInfoLength, 24);
@@ -354,7 +358,32 @@ TEST_F(SgIo, AFailedOpenKeepsItsError)
     EXPECT_EQ(open("/dev/sdx"), INVALID_HANDLE_VALUE);
     EXPECT_EQ(plat::GetLastError(), DWORD(ENOENT));
     EXPECT_FALSE(plat::IsAccessDenied(ENOENT));
+    EXPECT_EQ(plat::ClassifyError(ENOENT), plat::ErrorKind::Gone);
     EXPECT_EQ(plat::AccessDenials(), denials);
+}
+
+// An error code in the system's own words, the number first; a number the
+// system does not know is named as such rather than dropped.
+TEST(LinuxErrors, NamedInTheSystemsWords)
+{
+    const struct {
+        DWORD error;
+        const char* text;
+        plat::ErrorKind kind;
+    } cases[] = {
+        {EPERM, "errno 1: Operation not permitted", plat::ErrorKind::Denied},
+        {EACCES, "errno 13: Permission denied", plat::ErrorKind::Denied},
+        {ENXIO, "errno 6: No such device or address", plat::ErrorKind::Gone},
+        {ENOMEDIUM, "errno 123: No medium found", plat::ErrorKind::Gone},
+        {ETIMEDOUT, "errno 110: Connection timed out", plat::ErrorKind::TimedOut},
+        {EIO, "errno 5: Input/output error", plat::ErrorKind::Other},
+        {0, "errno 0: Success", plat::ErrorKind::Other},
+        {9999, "errno 9999: Unknown error 9999", plat::ErrorKind::Other},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(plat::DescribeError(c.error).text, c.text);
+        EXPECT_EQ(plat::ClassifyError(c.error), c.kind) << c.text;
+    }
 }
 
 TEST_F(SgIo, HandlesThatNameNoDescriptorNeverReachTheKernel)
