@@ -47,12 +47,12 @@ TEST_F(Discovery, InquiryThenProbeOnEachOpenedDrive)
     ASSERT_EQ(calls.size(), 2u);
 
     const Call& inquiry = calls[0];
-    expectDataInRequest(inquiry, 6, 36);
-    EXPECT_EQ(cdbRange(inquiry, 0, 15), bytes({0x12, 0, 0, 0, 0x24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    expectDataInRequest(inquiry, 36, 6);
+    EXPECT_EQ(cdbBytes(inquiry, 0, 15), bytes({0x12, 0, 0, 0, 0x24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 
     const Call& probe = calls[1];
-    expectDataInRequest(probe, 16, 16);
-    EXPECT_EQ(cdbRange(probe, 0, 15), bytes({0xFA, 0x55, 0x66, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    expectDataInRequest(probe, 16);
+    EXPECT_EQ(cdbBytes(probe, 0, 15), bytes({0xFA, 0x55, 0x66, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     // The data area goes out cleared, but for the 0x33 marker in its first byte.
     EXPECT_EQ(probe.request.dataAreaHead[0], 0x33);
     EXPECT_EQ(probe.request.dataAreaHead[1], 0);

@@ -8,7 +8,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     fake_kernel.cpp
     linux_sg_io_test.cpp
     linux_discovery_test.cpp)
-  target_link_libraries(kv_linux_tests PRIVATE devcmd_linux GTest::gtest_main)
+  target_link_libraries(kv_linux_tests PRIVATE devcmd_linux kv_test_bytes GTest::gtest_main)
   gtest_discover_tests(kv_linux_tests DISCOVERY_MODE PRE_TEST)
 
   find_program(KV_PKG_CONFIG pkg-config REQUIRED)

@@ -62,7 +62,7 @@ TEST_F(TransferFailures, CheckConditionIsAFailedTransfer)
     // Sent once, answered as a real stack does: the call succeeded.
     const auto calls = ioctls();
     ASSERT_EQ(calls.size(), 1u);
-    expectDataInRequest(calls[0], 16, 8);
+    expectDataInRequest(calls[0], 8);
     EXPECT_EQ(calls[0].result, 1u);
     EXPECT_EQ(calls[0].replyStatus, 2);
     EXPECT_EQ(calls[0].replyLength, 0u);
@@ -441,7 +441,7 @@ TEST_F(DiscoveryFailures, UnitAttentionAfterPluggingInIsGotOver)
         ASSERT_EQ(calls.size(), 3u);  // INQUIRY, probe refused, probe resent
         EXPECT_EQ(calls[0].replyStatus, 0);
         EXPECT_EQ(calls[1].replyStatus, 2);
-        expectDataInRequest(calls[2], 16, 16);
+        expectDataInRequest(calls[2], 16);
         EXPECT_EQ(calls[2].request.cdb, calls[1].request.cdb);
         EXPECT_EQ(calls[2].request.dataAreaHead, calls[1].request.dataAreaHead);  // the 0x33 marker again
     }
