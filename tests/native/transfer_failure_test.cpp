@@ -154,7 +154,7 @@ TEST_F(TransferFailures, UnitAttentionOnceIsResentByteForByte)
         expectSameRequest(calls[0], calls[1]);
         EXPECT_TRUE(calls[1].request.fillerAndSenseZero);  // the first answer's sense did not go back out
     }
-    EXPECT_EQ(device.lastFailure().reason, Reason::None);
+    EXPECT_EQ(device.lastFailure(), TransferFailure{});
 }
 
 TEST_F(TransferFailures, UnitAttentionEveryTimeFailsAfterOneResend)
@@ -394,8 +394,7 @@ TEST_F(DiscoveryFailures, ProbeAnsweredWithCheckConditionRejectsTheDrive)
     EXPECT_EQ(device.GetVariant(), 0);
     EXPECT_EQ(stack.openHandleCount(), 0);
     // The scan ends with the refusal of the last probe sent.
-    EXPECT_EQ(device.lastFailure().reason, Reason::ScsiStatus);
-    EXPECT_EQ(device.lastFailure().asc, 0x24);
+    EXPECT_EQ(device.lastFailure(), (TransferFailure{Reason::ScsiStatus, 0, 2, 5, 0x24, 0, 16, 0}));
 }
 
 TEST_F(DiscoveryFailures, UnitAttentionAfterPluggingInIsGotOver)
@@ -408,7 +407,7 @@ TEST_F(DiscoveryFailures, UnitAttentionAfterPluggingInIsGotOver)
         stack.answerCheckCondition(which, sim::kUnitAttention, 1);
         ASSERT_EQ(device.Open(), 1);
         EXPECT_EQ(device.GetVariant(), 1);
-        EXPECT_EQ(device.lastFailure().reason, Reason::None);
+        EXPECT_EQ(device.lastFailure(), TransferFailure{});
         const auto calls = ioctls();
         ASSERT_EQ(calls.size(), 3u);  // INQUIRY, probe refused, probe resent
         EXPECT_EQ(calls[0].replyStatus, 0);
@@ -427,7 +426,7 @@ TEST_F(DiscoveryFailures, RefusedInquiryIsNotExamined)
     const auto calls = ioctls();
     ASSERT_EQ(calls.size(), 2u);  // not resent
     EXPECT_EQ(calls[0].replyStatus, 2);
-    EXPECT_EQ(device.lastFailure().reason, Reason::None);
+    EXPECT_EQ(device.lastFailure(), TransferFailure{});
 }
 
 TEST_F(DiscoveryFailures, OpenForgetsTheRefusalsOfOtherDrives)
@@ -436,7 +435,7 @@ TEST_F(DiscoveryFailures, OpenForgetsTheRefusalsOfOtherDrives)
     stack.attachRecorder('F');
     stack.answerCheckCondition(sim::CommandSelector::management(0x08), sim::kIllegalRequest);
     ASSERT_EQ(device.Open(), 1);
-    EXPECT_EQ(device.lastFailure().reason, Reason::None);  // D's refused probe is forgotten
+    EXPECT_EQ(device.lastFailure(), TransferFailure{});  // D's refused probe is forgotten
     uint8_t buffer[8];
     VendorCdb cdb{};
     cdb.bytes[3] = 0xFE;
@@ -444,7 +443,7 @@ TEST_F(DiscoveryFailures, OpenForgetsTheRefusalsOfOtherDrives)
     ASSERT_EQ(ExecuteVendorCommand(&device, buffer, &cdb, 8, kDirectionIn), 0);
     ASSERT_EQ(device.lastFailure().reason, Reason::ScsiStatus);
     ASSERT_EQ(device.Open(), 1);
-    EXPECT_EQ(device.lastFailure().reason, Reason::None);
+    EXPECT_EQ(device.lastFailure(), TransferFailure{});
 }
 
 TEST_F(DiscoveryFailures, ObserverSeesDiscoveryToo)
