@@ -128,12 +128,6 @@ private:
 };
 
 using kvtest::cdbBytes;
-using vendor::kSubGetTime;
-using vendor::kSubIntoUDiskMode;
-using vendor::kSubLogin;
-using vendor::kSubSetIdFirst;
-using vendor::kSubSetIdSecond;
-using vendor::kSubSetPassword;
-using vendor::kSubSetTime;
+using namespace vendor;  // the sub-operations
 
 }  // namespace clitest

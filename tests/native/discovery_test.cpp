@@ -14,7 +14,7 @@ TEST_F(Discovery, NoDriveOpensSendsNothing)
     EXPECT_EQ(device.Open(), 0);
     EXPECT_EQ(device.GetVariant(), 0);
     EXPECT_EQ(device.handle(), nullptr);
-    EXPECT_EQ(createdLetters(), "DEFGHIJKLMNOPQRSTUVWXYZ");  // never A to C
+    EXPECT_EQ(openedLetters(), "DEFGHIJKLMNOPQRSTUVWXYZ");  // never A to C
     EXPECT_TRUE(ioctls().empty());
 }
 
@@ -67,7 +67,7 @@ TEST_F(Discovery, RejectedDrivesAreClosedAndTheScanGoesOn)
     stack.attachRecorder('K');
     UsbScsiCmd device;
     ASSERT_EQ(device.Open(), 1);
-    EXPECT_EQ(createdLetters(), "DEFGHIJK");  // absent letters fail to open
+    EXPECT_EQ(openedLetters(), "DEFGHIJK");  // absent letters fail to open
     EXPECT_EQ(callsOf(Call::Kind::CloseHandle).size(), 2u);
     EXPECT_EQ(stack.openHandleCount(), 1);
     ASSERT_NE(device.handle(), nullptr);
@@ -81,7 +81,7 @@ TEST_F(Discovery, LowerLetterWinsAndLaterLettersAreNotOpened)
     UsbScsiCmd device;
     ASSERT_EQ(device.Open(), 1);
     EXPECT_EQ(device.GetVariant(), 1);
-    EXPECT_EQ(createdLetters(), "DEFGH");
+    EXPECT_EQ(openedLetters(), "DEFGH");
 }
 
 TEST_F(Discovery, ZIsTheLastLetterTried)
@@ -90,7 +90,7 @@ TEST_F(Discovery, ZIsTheLastLetterTried)
     UsbScsiCmd device;
     ASSERT_EQ(device.Open(), 1);
     EXPECT_EQ(device.GetVariant(), 2);
-    EXPECT_EQ(createdLetters().back(), 'Z');
+    EXPECT_EQ(openedLetters().back(), 'Z');
 }
 
 // Probe answers written straight into the data area, against the variant.

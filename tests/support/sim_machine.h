@@ -37,7 +37,7 @@ public:
     std::vector<sim::Call> callsOf(sim::Call::Kind kind) const { return stack.callsOf(kind); }
     // The DeviceIoControl calls recorded since the last clearLog().
     std::vector<sim::Call> ioctls() const { return callsOf(sim::Call::Kind::DeviceIoControl); }
-    std::string createdLetters() const { return openedLetters(stack); }
+    std::string openedLetters() const { return kvtest::openedLetters(stack); }
     std::vector<sim::Call> management() const { return managementCalls(stack); }
     std::vector<int> subOperations() const { return kvtest::subOperations(stack); }
 

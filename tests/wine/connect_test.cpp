@@ -29,7 +29,7 @@ TEST_P(DiscoveryTest, ScansUpwardFromDAndKeepsTheFirstRecorder)
         stack.attachRecorder(*l, c.variant);
 
     EXPECT_EQ(dll().CConnectDV(), c.result);
-    EXPECT_EQ(askedLetters(), c.asked);
+    EXPECT_EQ(openedLetters(), c.asked);
     EXPECT_EQ(closedLetters(), c.closed);
     EXPECT_EQ(stack.openHandleCount(), c.result);
 

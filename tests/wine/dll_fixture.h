@@ -40,7 +40,7 @@ protected:
 
     // The letters CreateFileA was asked to open, in order ("DEFG"), and those
     // whose handles were closed.
-    std::string askedLetters() const { return kvtest::openedLetters(stack); }
+    std::string openedLetters() const { return kvtest::openedLetters(stack); }
     std::string closedLetters() const { return kvtest::closedLetters(stack); }
 
     // Connects to a recorder at `letter` behind a disk at D and clears the
