@@ -3,10 +3,13 @@
 // what the user saw are both at hand.
 #pragma once
 
+#include "VendorCdb.h"
 #include "app.h"
 #include "environment.h"
 #include "fake_clock.h"
+#include "request_checks.h"
 #include "scenario.h"
+#include "sim_machine.h"
 #include "storage_stack.h"
 
 #include <gtest/gtest.h>
@@ -88,22 +91,13 @@ protected:
     std::vector<std::pair<char, int>> management() const
     {
         std::vector<std::pair<char, int>> out;
-        for (const sim::Call& c : stack.vendorCalls())
-            if (c.request.cdb[3] == 0xFE)
-                out.emplace_back(c.letter, c.request.cdb[4]);
+        for (const sim::Call& c : kvtest::managementCalls(stack))
+            out.emplace_back(c.letter, c.request.cdb[4]);
         return out;
     }
     std::vector<sim::Call> managementCalls(int subOperation) const
     {
-        std::vector<sim::Call> out;
-        for (const sim::Call& c : stack.vendorCalls())
-            if (c.request.cdb[3] == 0xFE && c.request.cdb[4] == subOperation)
-                out.push_back(c);
-        return out;
-    }
-    static std::vector<uint8_t> cdbBytes(const sim::Call& c, int from, int to)
-    {
-        return std::vector<uint8_t>(c.request.cdb.begin() + from, c.request.cdb.begin() + to + 1);
+        return kvtest::managementCalls(stack, subOperation);
     }
     int64_t offsetMs(char letter) { return stack.recorder(letter)->clockOffsetMicros() / 1000; }
 
@@ -119,11 +113,11 @@ private:
 
     static void noteArrival(const sim::Call& call, void* context)
     {
-        if (call.kind == sim::Call::Kind::DeviceIoControl && call.request.cdb[3] == 0xFE &&
-            call.request.cdb[4] == 0x08)
+        if (call.kind == sim::Call::Kind::DeviceIoControl && call.request.cdb[3] == vendor::kOpManagement &&
+            call.request.cdb[4] == vendor::kSubGetTime)
             static_cast<CliTest*>(context)->holdFor(static_cast<CliTest*>(context)->holdGetTimeMs);
-        if (call.kind == sim::Call::Kind::DeviceIoControl && call.request.cdb[3] == 0xFE &&
-            call.request.cdb[4] == 0x03)
+        if (call.kind == sim::Call::Kind::DeviceIoControl && call.request.cdb[3] == vendor::kOpManagement &&
+            call.request.cdb[4] == vendor::kSubSetTime)
         {
             CliTest* self = static_cast<CliTest*>(context);
             self->setTimeArrivals.push_back(sim::Recorder::pcMicros());
@@ -133,14 +127,7 @@ private:
     }
 };
 
-constexpr int kSubSetPassword = 0x01;
-constexpr int kSubSetIdFirst = 0x02;
-constexpr int kSubSetTime = 0x03;
-constexpr int kSubIntoUDisk = 0x04;
-constexpr int kSubLogin = 0x07;
-constexpr int kSubGetTime = 0x08;
-constexpr int kSubSetIdSecond = 0x09;
-constexpr int kSubGetIdFirst = 0x0A;
-constexpr int kSubGetIdSecond = 0x0B;
+using kvtest::cdbBytes;
+using namespace vendor;  // the sub-operations
 
 }  // namespace clitest

@@ -53,7 +53,7 @@ TEST_F(Commands, DriveAndDeviceSelectOneRecorder)
         stack.clearLog();
         const std::string value = selector == std::string("--drive") ? "h:" : "\\\\.\\H:";
         EXPECT_EQ(run({selector, value, "udisk"}), 0) << selector << env.errText;
-        EXPECT_EQ((Sub{{'H', kSubLogin}, {'H', kSubIntoUDisk}}), management());
+        EXPECT_EQ((Sub{{'H', kSubLogin}, {'H', kSubIntoUDiskMode}}), management());
         ASSERT_EQ(stack.callsOf(sim::Call::Kind::CreateFile).size(), 1u);
         EXPECT_EQ(env.outText, "H:  switched to USB-disk mode\n");
     }

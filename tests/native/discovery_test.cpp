@@ -14,7 +14,7 @@ TEST_F(Discovery, NoDriveOpensSendsNothing)
     EXPECT_EQ(device.Open(), 0);
     EXPECT_EQ(device.GetVariant(), 0);
     EXPECT_EQ(device.handle(), nullptr);
-    EXPECT_EQ(createdLetters(), "DEFGHIJKLMNOPQRSTUVWXYZ");  // never A to C
+    EXPECT_EQ(openedLetters(), "DEFGHIJKLMNOPQRSTUVWXYZ");  // never A to C
     EXPECT_TRUE(ioctls().empty());
 }
 
@@ -47,12 +47,12 @@ TEST_F(Discovery, InquiryThenProbeOnEachOpenedDrive)
     ASSERT_EQ(calls.size(), 2u);
 
     const Call& inquiry = calls[0];
-    expectDataInRequest(inquiry, 6, 36);
-    EXPECT_EQ(cdbRange(inquiry, 0, 15), bytes({0x12, 0, 0, 0, 0x24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    expectDataInRequest(inquiry, 36, 6);
+    EXPECT_EQ(cdbBytes(inquiry, 0, 15), bytes({0x12, 0, 0, 0, 0x24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 
     const Call& probe = calls[1];
-    expectDataInRequest(probe, 16, 16);
-    EXPECT_EQ(cdbRange(probe, 0, 15), bytes({0xFA, 0x55, 0x66, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    expectDataInRequest(probe, 16);
+    EXPECT_EQ(cdbBytes(probe, 0, 15), bytes({0xFA, 0x55, 0x66, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     // The data area goes out cleared, but for the 0x33 marker in its first byte.
     EXPECT_EQ(probe.request.dataAreaHead[0], 0x33);
     EXPECT_EQ(probe.request.dataAreaHead[1], 0);
@@ -67,7 +67,7 @@ TEST_F(Discovery, RejectedDrivesAreClosedAndTheScanGoesOn)
     stack.attachRecorder('K');
     UsbScsiCmd device;
     ASSERT_EQ(device.Open(), 1);
-    EXPECT_EQ(createdLetters(), "DEFGHIJK");  // absent letters fail to open
+    EXPECT_EQ(openedLetters(), "DEFGHIJK");  // absent letters fail to open
     EXPECT_EQ(callsOf(Call::Kind::CloseHandle).size(), 2u);
     EXPECT_EQ(stack.openHandleCount(), 1);
     ASSERT_NE(device.handle(), nullptr);
@@ -81,7 +81,7 @@ TEST_F(Discovery, LowerLetterWinsAndLaterLettersAreNotOpened)
     UsbScsiCmd device;
     ASSERT_EQ(device.Open(), 1);
     EXPECT_EQ(device.GetVariant(), 1);
-    EXPECT_EQ(createdLetters(), "DEFGH");
+    EXPECT_EQ(openedLetters(), "DEFGH");
 }
 
 TEST_F(Discovery, ZIsTheLastLetterTried)
@@ -90,7 +90,7 @@ TEST_F(Discovery, ZIsTheLastLetterTried)
     UsbScsiCmd device;
     ASSERT_EQ(device.Open(), 1);
     EXPECT_EQ(device.GetVariant(), 2);
-    EXPECT_EQ(createdLetters().back(), 'Z');
+    EXPECT_EQ(openedLetters().back(), 'Z');
 }
 
 // Probe answers written straight into the data area, against the variant.

@@ -78,7 +78,7 @@ TEST_F(Exports, DisconnectFreesTheRecorderAndTheNextCallFindsItAgain)
     EXPECT_EQ(opened.back().path, "\\\\.\\F:");
     const auto calls = stack.vendorCalls();
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(cdbRange(calls.back(), 4, 10), bytes({0x07, 'A', 'B', 'C', '1', '2', '3'}));
+    EXPECT_EQ(cdbBytes(calls.back(), 4, 10), bytes({0x07, 'A', 'B', 'C', '1', '2', '3'}));
     EXPECT_EQ(stack.openHandleCount(), 1);
 
     // While a handle is kept, no further discovery.
@@ -103,7 +103,7 @@ TEST_F(Exports, TimeRoundTripInTheCallersOrder)
     connect();
     const RecorderTime set{58, 59, 23, 31, 12, 65536 + 2013};  // only the low 16 bits count
     EXPECT_EQ(CSetTime(&set), 1);
-    EXPECT_EQ(cdbRange(stack.vendorCalls().at(0), 4, 11), bytes({0x03, 20, 13, 12, 31, 23, 59, 58}));
+    EXPECT_EQ(cdbBytes(stack.vendorCalls().at(0), 4, 11), bytes({0x03, 20, 13, 12, 31, 23, 59, 58}));
     RecorderTime got{};
     ASSERT_EQ(CGetTime(&got), 1);
     EXPECT_EQ(got.year, 2013);

@@ -11,7 +11,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     linux_failure_text_test.cpp
     ${CMAKE_SOURCE_DIR}/cli/failure_text.cpp)
   target_include_directories(kv_linux_tests PRIVATE ${CMAKE_SOURCE_DIR}/cli)
-  target_link_libraries(kv_linux_tests PRIVATE devcmd_linux GTest::gtest_main)
+  target_link_libraries(kv_linux_tests PRIVATE devcmd_linux kv_test_bytes GTest::gtest_main)
   gtest_discover_tests(kv_linux_tests DISCOVERY_MODE PRE_TEST)
 
   find_program(KV_PKG_CONFIG pkg-config REQUIRED)

@@ -2,6 +2,7 @@
 // them, and the commands that follow on the disk it kept.
 #include "UsbScsiCmd.h"
 #include "VolumeCandidates.h"
+#include "bytes.h"
 #include "fake_kernel.h"
 #include "management.h"
 
@@ -24,15 +25,6 @@ Paths volumes()
     VolumePath p;
     while (scan.next(p))
         v.push_back(p.text);
-    return v;
-}
-
-std::vector<uint8_t> cdb(std::initializer_list<int> head)
-{
-    std::vector<uint8_t> v(16, 0);
-    size_t i = 0;
-    for (int b : head)
-        v[i++] = static_cast<uint8_t>(b);
     return v;
 }
 
@@ -141,7 +133,7 @@ TEST(LinuxDiscovery, InquiryAndProbeOnEachUsbDiskUntilTheRecorder)
             EXPECT_EQ(c.hdr.dxfer_len, 36u);
         } else {  // the vendor probe, 16 bytes, data area marked 0x33
             EXPECT_EQ(c.hdr.cmd_len, 16);
-            EXPECT_EQ(c.cdb, cdb({0xFA, 0x55, 0x66, 0x01}));
+            EXPECT_EQ(c.cdb, kvtest::bytes({0xFA, 0x55, 0x66, 0x01}, 16));
             EXPECT_EQ(c.hdr.dxfer_len, 16u);
             EXPECT_EQ(c.dataInHead, 0x33);
         }
@@ -228,18 +220,18 @@ TEST(LinuxDiscovery, CommandsFollowOnTheKeptDescriptor)
     ASSERT_EQ(k.sgCalls.size(), 3u);
     const fake::SgCall& login = k.sgCalls[0];
     EXPECT_EQ(login.fd, fd);
-    EXPECT_EQ(login.cdb, cdb({0xFA, 0x55, 0x66, 0xFE, 0x07, 'A', 'B', 'C', '1', '2', '3'}));
+    EXPECT_EQ(login.cdb, kvtest::bytes({0xFA, 0x55, 0x66, 0xFE, 0x07, 'A', 'B', 'C', '1', '2', '3'}, 16));
     EXPECT_EQ(login.hdr.dxfer_direction, SG_DXFER_FROM_DEV);
     EXPECT_EQ(login.hdr.dxfer_len, 1u);
     EXPECT_EQ(login.hdr.timeout, 2000u);
 
     const fake::SgCall& setTime = k.sgCalls[1];
-    EXPECT_EQ(setTime.cdb, cdb({0xFA, 0x55, 0x66, 0xFE, 0x03, 20, 26, 12, 10, 13, 5, 59}));
+    EXPECT_EQ(setTime.cdb, kvtest::bytes({0xFA, 0x55, 0x66, 0xFE, 0x03, 20, 26, 12, 10, 13, 5, 59}, 16));
     EXPECT_EQ(setTime.hdr.dxfer_len, 1u);
 
     const fake::SgCall& write = k.sgCalls[2];
     EXPECT_EQ(write.fd, fd);
-    EXPECT_EQ(write.cdb, cdb({0xFA, 0x55, 0x66, 0x08, 0x01, 0x02, 0x03, 0x04, 0x00, 0x02}));
+    EXPECT_EQ(write.cdb, kvtest::bytes({0xFA, 0x55, 0x66, 0x08, 0x01, 0x02, 0x03, 0x04, 0x00, 0x02}, 16));
     EXPECT_EQ(write.hdr.dxfer_direction, SG_DXFER_TO_DEV);
     EXPECT_EQ(write.hdr.dxfer_len, 1024u);
     EXPECT_EQ(write.hdr.dxferp, sectors);

@@ -61,10 +61,10 @@ TEST_F(Management, EveryCommandIsADataInManagementBlock)
                                              {0x09, 1}, {0x0A, 7}, {0x0B, 8}, {0x04, 1}};
     for (const Call& c : stack.vendorCalls()) {
         const int sub = c.request.cdb[4];
-        EXPECT_EQ(cdbRange(c, 0, 3), bytes({0xFA, 0x55, 0x66, 0xFE})) << sub;
-        EXPECT_EQ(cdbRange(c, 12, 15), bytes({0, 0, 0, 0})) << sub;
+        EXPECT_EQ(cdbBytes(c, 0, 3), bytes({0xFA, 0x55, 0x66, 0xFE})) << sub;
+        EXPECT_EQ(cdbBytes(c, 12, 15), bytes({0, 0, 0, 0})) << sub;
         SCOPED_TRACE(sub);
-        expectDataInRequest(c, 16, lengths.at(sub));
+        expectDataInRequest(c, lengths.at(sub));
         EXPECT_EQ(c.handle, device.handle()) << sub;
     }
 }
@@ -76,7 +76,7 @@ TEST_F(Management, PasswordBytesTravelAsTheyStand)
     EXPECT_TRUE(CmdLogin(device, pw).isDone());
     EXPECT_TRUE(CmdSetPassword(device, pw).isDone());
     for (const Call& c : stack.vendorCalls())
-        EXPECT_EQ(cdbRange(c, 5, 11), bytes({'a', 'B', '1', 0, 0xC4, 'z', 0}));
+        EXPECT_EQ(cdbBytes(c, 5, 11), bytes({'a', 'B', '1', 0, 0xC4, 'z', 0}));
 }
 
 TEST(CommandOutcome, EachOutcomeHasAStableName)
@@ -131,7 +131,7 @@ TEST_F(Management, SetTimeBlockAndRoundTrip)
 {
     const DeviceTime t{2013, 12, 31, 23, 59, 58};
     ASSERT_TRUE(CmdSetTime(device, &t).isDone());
-    EXPECT_EQ(cdbRange(stack.vendorCalls().at(0), 4, 11), bytes({0x03, 20, 13, 12, 31, 23, 59, 58}));
+    EXPECT_EQ(cdbBytes(stack.vendorCalls().at(0), 4, 11), bytes({0x03, 20, 13, 12, 31, 23, 59, 58}));
     DeviceTime got{};
     ASSERT_TRUE(CmdGetTime(device, &got).isDone());
     // The recorder's clock runs on; the read-back lands within a few seconds.
@@ -147,7 +147,7 @@ TEST_F(Management, SetTimeSendsTheLowBytesOfEachField)
 {
     const DeviceTime t{1999, 0x105, 0x203, 0x10A, 0x13B, 0x100};
     CmdSetTime(device, &t);
-    EXPECT_EQ(cdbRange(stack.vendorCalls().at(0), 5, 11), bytes({19, 99, 5, 3, 10, 0x3B, 0}));
+    EXPECT_EQ(cdbBytes(stack.vendorCalls().at(0), 5, 11), bytes({19, 99, 5, 3, 10, 0x3B, 0}));
 }
 
 TEST_F(Management, SetTimeResult)
@@ -185,8 +185,8 @@ TEST_F(Management, SetIdSendsSixThenSevenBytes)
     ASSERT_TRUE(CmdSetID(device, "ABCDEFGHIJKLM").isDone());
     const auto calls = stack.vendorCalls();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(cdbRange(calls[0], 4, 11), bytes({0x02, 'A', 'B', 'C', 'D', 'E', 'F', 0}));
-    EXPECT_EQ(cdbRange(calls[1], 4, 11), bytes({0x09, 'G', 'H', 'I', 'J', 'K', 'L', 'M'}));
+    EXPECT_EQ(cdbBytes(calls[0], 4, 11), bytes({0x02, 'A', 'B', 'C', 'D', 'E', 'F', 0}));
+    EXPECT_EQ(cdbBytes(calls[1], 4, 11), bytes({0x09, 'G', 'H', 'I', 'J', 'K', 'L', 'M'}));
     EXPECT_EQ(std::string(recorder->policeNumber.begin(), recorder->policeNumber.end()), "ABCDEFGHIJKLM");
 }
 
@@ -242,7 +242,7 @@ TEST_F(Management, GetIdReadsBothParts)
     EXPECT_EQ(std::string(out, 14), std::string("ABCDEFGHIJKLM") + '\0');
     const auto calls = stack.vendorCalls();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(cdbRange(calls[1], 4, 11), bytes({0x0B, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(cdbBytes(calls[1], 4, 11), bytes({0x0B, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 // A read-back that does not deliver both parts leaves the caller's bytes alone.

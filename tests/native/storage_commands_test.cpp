@@ -24,35 +24,26 @@ struct BlockCase {
     uint32_t length;
 };
 
-std::vector<uint8_t> tail(std::initializer_list<int> head)
-{
-    std::vector<uint8_t> v(12, 0);
-    size_t i = 0;
-    for (int b : head)
-        v[i++] = static_cast<uint8_t>(b);
-    return v;
-}
-
 uint8_t g_byte;
 
 const BlockCase kBlockCases[] = {
-    {"Command03", 0x03, [](UsbScsiCmd& d) { return d.Command03(); }, tail({}), false, 0},
-    {"ReadByte", 0x04, [](UsbScsiCmd& d) { return d.ReadByte(0x01020304, &g_byte); }, tail({1, 2, 3, 4}), true, 1},
+    {"Command03", 0x03, [](UsbScsiCmd& d) { return d.Command03(); }, bytes({}, 12), false, 0},
+    {"ReadByte", 0x04, [](UsbScsiCmd& d) { return d.ReadByte(0x01020304, &g_byte); }, bytes({1, 2, 3, 4}, 12), true, 1},
     {"WriteByte", 0x05,
      [](UsbScsiCmd& d) {
          const uint8_t v = 0x5A;
          return d.WriteByte(0x10, &v);
      },
-     tail({0, 0, 0, 0x10, 0x5A}), false, 0},
+     bytes({0, 0, 0, 0x10, 0x5A}, 12), false, 0},
     {"ReadValue", 0x06,
      [](UsbScsiCmd& d) {
          int32_t out;
          return d.ReadValue(0x1FF, 0x2AB, &out);
      },
-     tail({0xFF, 0xAB}), true, 4},
-    {"Command09", 0x09, [](UsbScsiCmd& d) { return d.Command09(0xA0B0C0D0); }, tail({0xA0, 0xB0, 0xC0, 0xD0}), true, 0},
-    {"Command0A", 0x0A, [](UsbScsiCmd& d) { return d.Command0A(); }, tail({}), false, 0},
-    {"Command0D", 0x0D, [](UsbScsiCmd& d) { return d.Command0D(); }, tail({}), false, 0},
+     bytes({0xFF, 0xAB}, 12), true, 4},
+    {"Command09", 0x09, [](UsbScsiCmd& d) { return d.Command09(0xA0B0C0D0); }, bytes({0xA0, 0xB0, 0xC0, 0xD0}, 12), true, 0},
+    {"Command0A", 0x0A, [](UsbScsiCmd& d) { return d.Command0A(); }, bytes({}, 12), false, 0},
+    {"Command0D", 0x0D, [](UsbScsiCmd& d) { return d.Command0D(); }, bytes({}, 12), false, 0},
 };
 
 class StorageBlocks : public StorageCommands, public ::testing::WithParamInterface<BlockCase> {};
@@ -64,8 +55,8 @@ TEST_P(StorageBlocks, SendOneBlock)
     const auto calls = ioctls();
     ASSERT_EQ(calls.size(), 1u);
     const Call& call = calls[0];
-    EXPECT_EQ(cdbRange(call, 0, 3), bytes({0xFA, 0x55, 0x66, c.op}));
-    EXPECT_EQ(cdbRange(call, 4, 15), c.block4on);
+    EXPECT_EQ(cdbBytes(call, 0, 3), bytes({0xFA, 0x55, 0x66, c.op}));
+    EXPECT_EQ(cdbBytes(call, 4, 15), c.block4on);
     EXPECT_EQ(call.code, c.dataIn ? 0x4D004u : 0x4D014u);
     EXPECT_EQ(call.request.timeOutValue, c.dataIn ? 2u : 10u);
     EXPECT_EQ(call.request.dataTransferLength, c.length);
@@ -94,8 +85,8 @@ TEST_F(StorageCommands, WriteSectorStreamSplitsIntoPiecesOf64)
     for (size_t i = 0; i < 3; ++i) {
         const Call& c = calls[i];
         EXPECT_EQ(c.code, 0x4D014u);
-        EXPECT_EQ(cdbRange(c, 3, 5), bytes({0x02, 0x00, static_cast<int>(sectors[i])}));
-        EXPECT_EQ(cdbRange(c, 6, 15), std::vector<uint8_t>(10, 0));
+        EXPECT_EQ(cdbBytes(c, 3, 5), bytes({0x02, 0x00, static_cast<int>(sectors[i])}));
+        EXPECT_EQ(cdbBytes(c, 6, 15), std::vector<uint8_t>(10, 0));
         EXPECT_EQ(c.request.dataTransferLength, sectors[i] * 512);
         EXPECT_EQ(c.request.dataBufferOffset, reinterpret_cast<uintptr_t>(data.data() + i * 64 * 512));
     }
@@ -109,9 +100,9 @@ TEST_F(StorageCommands, WriteSectorStreamOf65SendsTheRestFromByte32768)
     ASSERT_EQ(device.WriteSectorStream(65, data.data()), 1);
     const auto calls = ioctls();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(cdbRange(calls[0], 4, 5), bytes({0x00, 0x40}));
+    EXPECT_EQ(cdbBytes(calls[0], 4, 5), bytes({0x00, 0x40}));
     EXPECT_EQ(calls[0].request.dataTransferLength, 32768u);
-    EXPECT_EQ(cdbRange(calls[1], 4, 5), bytes({0x00, 0x01}));
+    EXPECT_EQ(cdbBytes(calls[1], 4, 5), bytes({0x00, 0x01}));
     EXPECT_EQ(calls[1].dataOut, std::vector<uint8_t>(512, 64));
 }
 
@@ -134,7 +125,7 @@ TEST_F(StorageCommands, ReadSectorsBlockAndLength)
     std::vector<uint8_t> data(1024, 0xCC);
     ASSERT_EQ(device.ReadSectors(0x01020304, 2, data.data()), 1);
     const Call c = ioctls().at(0);
-    EXPECT_EQ(cdbRange(c, 3, 9), bytes({0x07, 0x01, 0x02, 0x03, 0x04, 0x00, 0x02}));
+    EXPECT_EQ(cdbBytes(c, 3, 9), bytes({0x07, 0x01, 0x02, 0x03, 0x04, 0x00, 0x02}));
     EXPECT_EQ(c.request.dataTransferLength, 1024u);
     EXPECT_EQ(c.code, 0x4D004u);
     EXPECT_EQ(data, std::vector<uint8_t>(1024, 0));  // the recorder's (blank) sectors arrived
@@ -144,7 +135,7 @@ TEST_F(StorageCommands, WriteSectorsOfZeroSendsAnEmptyCommand)
 {
     ASSERT_EQ(device.WriteSectors(7, 0, nullptr), 1);
     const Call c = ioctls().at(0);
-    EXPECT_EQ(cdbRange(c, 3, 9), bytes({0x08, 0, 0, 0, 7, 0, 0}));
+    EXPECT_EQ(cdbBytes(c, 3, 9), bytes({0x08, 0, 0, 0, 7, 0, 0}));
     EXPECT_EQ(c.request.dataTransferLength, 0u);
     EXPECT_EQ(c.code, 0x4D014u);
 }

@@ -62,21 +62,13 @@ TEST_F(TransferFailures, CheckConditionIsAFailedTransfer)
     // Sent once, answered as a real stack does: the call succeeded.
     const auto calls = ioctls();
     ASSERT_EQ(calls.size(), 1u);
-    expectDataInRequest(calls[0], 16, 8);
+    expectDataInRequest(calls[0], 8);
     EXPECT_EQ(calls[0].result, 1u);
     EXPECT_EQ(calls[0].replyStatus, 2);
     EXPECT_EQ(calls[0].replyLength, 0u);
     EXPECT_TRUE(callsOf(Call::Kind::GetLastError).empty());
 
-    const TransferFailure& f = device.lastFailure();
-    EXPECT_EQ(f.reason, Reason::ScsiStatus);
-    EXPECT_EQ(f.osError, 0u);
-    EXPECT_EQ(f.scsiStatus, 2);
-    EXPECT_EQ(f.senseKey, 5);
-    EXPECT_EQ(f.asc, 0x24);
-    EXPECT_EQ(f.ascq, 0);
-    EXPECT_EQ(f.expected, 8u);
-    EXPECT_EQ(f.delivered, 0u);
+    EXPECT_EQ(device.lastFailure(), (TransferFailure{Reason::ScsiStatus, 0, 2, 5, 0x24, 0, 8, 0}));
 }
 
 TEST_F(TransferFailures, CheckConditionOnADataOutRequest)
@@ -86,12 +78,8 @@ TEST_F(TransferFailures, CheckConditionOnADataOutRequest)
     EXPECT_EQ(writeSector(data), 0);
     ASSERT_EQ(ioctls().size(), 1u);
     EXPECT_EQ(ioctls()[0].code, scsi::kIoctlPassThroughDirect);
-    const TransferFailure& f = device.lastFailure();
-    EXPECT_EQ(f.reason, Reason::ScsiStatus);
-    EXPECT_EQ(f.scsiStatus, 2);
-    EXPECT_EQ(f.senseKey, 5);
-    EXPECT_EQ(f.asc, 0x24);
-    EXPECT_EQ(f.expected, 0u);  // no data-in bytes were asked for
+    // No data-in bytes were asked for.
+    EXPECT_EQ(device.lastFailure(), (TransferFailure{Reason::ScsiStatus, 0, 2, 5, 0x24, 0, 0, 0}));
 }
 
 TEST_F(TransferFailures, ShortAnswerIsAFailedTransfer)
@@ -103,18 +91,14 @@ TEST_F(TransferFailures, ShortAnswerIsAFailedTransfer)
     EXPECT_EQ(ioctls().size(), 1u);
     EXPECT_EQ(ioctls()[0].replyStatus, 0);
     EXPECT_EQ(ioctls()[0].replyLength, 5u);
-    const TransferFailure& f = device.lastFailure();
-    EXPECT_EQ(f.reason, Reason::ShortAnswer);
-    EXPECT_EQ(f.scsiStatus, 0);
-    EXPECT_EQ(f.senseKey, 0);
-    EXPECT_EQ(f.expected, 8u);
-    EXPECT_EQ(f.delivered, 5u);
+    const TransferFailure shortAnswer{Reason::ShortAnswer, 0, 0, 0, 0, 0, 8, 5};
+    EXPECT_EQ(device.lastFailure(), shortAnswer);
 
     // An answer of exactly the bytes asked for is delivered; the record of the
     // failure stays until the next failure replaces it.
     EXPECT_EQ(getTime(buffer), 1);
     EXPECT_EQ(buffer[0], 1);
-    EXPECT_EQ(device.lastFailure().reason, Reason::ShortAnswer);
+    EXPECT_EQ(device.lastFailure(), shortAnswer);
 }
 
 TEST_F(TransferFailures, FailedSystemCallKeepsThePlatformsError)
@@ -123,10 +107,8 @@ TEST_F(TransferFailures, FailedSystemCallKeepsThePlatformsError)
     uint8_t buffer[8] = {};
     EXPECT_EQ(getTime(buffer), 0);
     EXPECT_EQ(callsOf(Call::Kind::GetLastError).size(), 1u);
-    const TransferFailure& f = device.lastFailure();
-    EXPECT_EQ(f.reason, Reason::SystemCall);
-    EXPECT_EQ(f.osError, sim::kErrorDeviceNotConnected);
-    EXPECT_EQ(f.scsiStatus, 0);
+    EXPECT_EQ(device.lastFailure(),
+              (TransferFailure{Reason::SystemCall, sim::kErrorDeviceNotConnected, 0, 0, 0, 0, 8, 0}));
 }
 
 TEST_F(TransferFailures, ReadBeyondTheDataAreaIsRecordedAsRefused)
@@ -136,8 +118,7 @@ TEST_F(TransferFailures, ReadBeyondTheDataAreaIsRecordedAsRefused)
     cdb.bytes[3] = 0x07;
     EXPECT_EQ(ExecuteVendorCommand(&device, buffer, &cdb, 65537, kDirectionIn), 0);
     EXPECT_TRUE(ioctls().empty());
-    EXPECT_EQ(device.lastFailure().reason, Reason::Refused);
-    EXPECT_EQ(device.lastFailure().expected, 65537u);
+    EXPECT_EQ(device.lastFailure(), (TransferFailure{Reason::Refused, 0, 0, 0, 0, 0, 65537, 0}));
 }
 
 // UNIT ATTENTION once: the same request goes out again, and only once.
@@ -173,7 +154,7 @@ TEST_F(TransferFailures, UnitAttentionOnceIsResentByteForByte)
         expectSameRequest(calls[0], calls[1]);
         EXPECT_TRUE(calls[1].request.fillerAndSenseZero);  // the first answer's sense did not go back out
     }
-    EXPECT_EQ(device.lastFailure().reason, Reason::None);
+    EXPECT_EQ(device.lastFailure(), TransferFailure{});
 }
 
 TEST_F(TransferFailures, UnitAttentionEveryTimeFailsAfterOneResend)
@@ -185,11 +166,7 @@ TEST_F(TransferFailures, UnitAttentionEveryTimeFailsAfterOneResend)
     const auto calls = ioctls();
     ASSERT_EQ(calls.size(), 2u);
     expectSameRequest(calls[0], calls[1]);
-    const TransferFailure& f = device.lastFailure();
-    EXPECT_EQ(f.reason, Reason::ScsiStatus);
-    EXPECT_EQ(f.senseKey, 6);
-    EXPECT_EQ(f.asc, 0x29);
-    EXPECT_EQ(f.ascq, 0);
+    EXPECT_EQ(device.lastFailure(), (TransferFailure{Reason::ScsiStatus, 0, 2, 6, 0x29, 0, 8, 0}));
 
     // Each command gets its own one resend.
     stack.clearLog();
@@ -223,8 +200,7 @@ TEST_F(TransferFailures, UnitAttentionInDescriptorFormatIsRecognised)
     EXPECT_EQ(getTime(buffer), 0);
     ASSERT_EQ(ioctls().size(), 2u);
     EXPECT_EQ(ioctls()[0].replySense.at(0), 0x72);
-    EXPECT_EQ(device.lastFailure().senseKey, 6);
-    EXPECT_EQ(device.lastFailure().asc, 0x29);
+    EXPECT_EQ(device.lastFailure(), (TransferFailure{Reason::ScsiStatus, 0, 2, 6, 0x29, 0, 8, 0}));
 }
 
 // ---------------------------------------------------------------------------
@@ -319,13 +295,9 @@ TEST_F(TransferFailures, SenseIsReadInBothFormatsOnlyWithinTheLengthReturned)
         backend.arm(c.sense, c.length);
         uint8_t buffer[8] = {};
         getTime(buffer);
-        const TransferFailure& f = device.lastFailure();
         // A resend answered GOOD leaves the failure of the case before.
         if (c.requests == 1) {
-            EXPECT_EQ(f.reason, Reason::ScsiStatus);
-            EXPECT_EQ(f.senseKey, c.key);
-            EXPECT_EQ(f.asc, c.asc);
-            EXPECT_EQ(f.ascq, c.ascq);
+            EXPECT_EQ(device.lastFailure(), (TransferFailure{Reason::ScsiStatus, 0, 2, c.key, c.asc, c.ascq, 8, 0}));
         }
         EXPECT_EQ(ioctls().size(), c.requests);
     }
@@ -422,8 +394,7 @@ TEST_F(DiscoveryFailures, ProbeAnsweredWithCheckConditionRejectsTheDrive)
     EXPECT_EQ(device.GetVariant(), 0);
     EXPECT_EQ(stack.openHandleCount(), 0);
     // The scan ends with the refusal of the last probe sent.
-    EXPECT_EQ(device.lastFailure().reason, Reason::ScsiStatus);
-    EXPECT_EQ(device.lastFailure().asc, 0x24);
+    EXPECT_EQ(device.lastFailure(), (TransferFailure{Reason::ScsiStatus, 0, 2, 5, 0x24, 0, 16, 0}));
 }
 
 TEST_F(DiscoveryFailures, UnitAttentionAfterPluggingInIsGotOver)
@@ -436,12 +407,12 @@ TEST_F(DiscoveryFailures, UnitAttentionAfterPluggingInIsGotOver)
         stack.answerCheckCondition(which, sim::kUnitAttention, 1);
         ASSERT_EQ(device.Open(), 1);
         EXPECT_EQ(device.GetVariant(), 1);
-        EXPECT_EQ(device.lastFailure().reason, Reason::None);
+        EXPECT_EQ(device.lastFailure(), TransferFailure{});
         const auto calls = ioctls();
         ASSERT_EQ(calls.size(), 3u);  // INQUIRY, probe refused, probe resent
         EXPECT_EQ(calls[0].replyStatus, 0);
         EXPECT_EQ(calls[1].replyStatus, 2);
-        expectDataInRequest(calls[2], 16, 16);
+        expectDataInRequest(calls[2], 16);
         EXPECT_EQ(calls[2].request.cdb, calls[1].request.cdb);
         EXPECT_EQ(calls[2].request.dataAreaHead, calls[1].request.dataAreaHead);  // the 0x33 marker again
     }
@@ -455,7 +426,7 @@ TEST_F(DiscoveryFailures, RefusedInquiryIsNotExamined)
     const auto calls = ioctls();
     ASSERT_EQ(calls.size(), 2u);  // not resent
     EXPECT_EQ(calls[0].replyStatus, 2);
-    EXPECT_EQ(device.lastFailure().reason, Reason::None);
+    EXPECT_EQ(device.lastFailure(), TransferFailure{});
 }
 
 TEST_F(DiscoveryFailures, OpenForgetsTheRefusalsOfOtherDrives)
@@ -464,7 +435,7 @@ TEST_F(DiscoveryFailures, OpenForgetsTheRefusalsOfOtherDrives)
     stack.attachRecorder('F');
     stack.answerCheckCondition(sim::CommandSelector::management(0x08), sim::kIllegalRequest);
     ASSERT_EQ(device.Open(), 1);
-    EXPECT_EQ(device.lastFailure().reason, Reason::None);  // D's refused probe is forgotten
+    EXPECT_EQ(device.lastFailure(), TransferFailure{});  // D's refused probe is forgotten
     uint8_t buffer[8];
     VendorCdb cdb{};
     cdb.bytes[3] = 0xFE;
@@ -472,7 +443,7 @@ TEST_F(DiscoveryFailures, OpenForgetsTheRefusalsOfOtherDrives)
     ASSERT_EQ(ExecuteVendorCommand(&device, buffer, &cdb, 8, kDirectionIn), 0);
     ASSERT_EQ(device.lastFailure().reason, Reason::ScsiStatus);
     ASSERT_EQ(device.Open(), 1);
-    EXPECT_EQ(device.lastFailure().reason, Reason::None);
+    EXPECT_EQ(device.lastFailure(), TransferFailure{});
 }
 
 TEST_F(DiscoveryFailures, ObserverSeesDiscoveryToo)

@@ -32,8 +32,8 @@ TEST_F(Transport, DataInRequestHeader)
     ASSERT_EQ(calls.size(), 1u);
     const Call& c = calls[0];
     EXPECT_EQ(c.handle, device.handle());
-    expectDataInRequest(c, 16, 8);
-    EXPECT_EQ(cdbRange(c, 0, 4), bytes({0xFA, 0x55, 0x66, 0xFE, 0x08}));
+    expectDataInRequest(c, 8);
+    EXPECT_EQ(cdbBytes(c, 0, 4), bytes({0xFA, 0x55, 0x66, 0xFE, 0x08}));
     EXPECT_EQ(buffer[0], 1);  // the recorder's status byte arrived
 }
 
@@ -143,7 +143,7 @@ TEST_F(Transport, SendPassThroughKeepsTheCallersCdbAndStatus)
     EXPECT_EQ(request->data[0], 0xAA);  // the answer stays in the data area
     const Call c = ioctls().at(0);
     EXPECT_EQ(c.outSize, 16 + scsi::kDataOffset);
-    EXPECT_EQ(cdbRange(c, 0, 3), bytes({0xFA, 0x55, 0x66, 0x01}));
+    EXPECT_EQ(cdbBytes(c, 0, 3), bytes({0xFA, 0x55, 0x66, 0x01}));
     delete request;
 }
 

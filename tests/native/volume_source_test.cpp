@@ -36,12 +36,12 @@ TEST_F(Volumes, ANamedDriveIsTheOnlyOneOpened)
     SingleVolume h("\\\\.\\H:");
     ASSERT_EQ(device.OpenFrom(h), 1);
     EXPECT_EQ(device.GetVariant(), 2);
-    EXPECT_EQ(createdLetters(), "H");
+    EXPECT_EQ(openedLetters(), "H");
 
     // An ordinary disk is rejected and closed like any drive of the scan.
     stack.clearLog();
     EXPECT_EQ(device.OpenPath("\\\\.\\F:"), 0);
-    EXPECT_EQ(createdLetters(), "F");
+    EXPECT_EQ(openedLetters(), "F");
     EXPECT_EQ(device.handle(), nullptr);
     EXPECT_EQ(stack.openHandleCount(), 0);  // H closed by the new scan, F after its probe
 }

@@ -1,9 +1,13 @@
 // The flows behind korvane's buttons, over the simulated recorder: what goes to
 // the recorder, how outcomes are told apart, and that the volume handle is
 // always given back.
+#include "VendorCdb.h"
+#include "bytes.h"
 #include "device_flows.h"
 #include "fake_clock.h"
 #include "pc_clock.h"
+#include "request_checks.h"
+#include "sim_machine.h"
 #include "storage_stack.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +21,13 @@ namespace {
 
 using sim::Call;
 
-constexpr uint8_t kSubLogin = 0x07;
-constexpr uint8_t kSubSetPassword = 0x01;
-constexpr uint8_t kSubSetTime = 0x03;
-constexpr uint8_t kSubIntoUDisk = 0x04;
-constexpr uint8_t kSubSetIdFirst = 0x02;
-constexpr uint8_t kSubSetIdSecond = 0x09;
+using kvtest::cdbBytes;
+using kvtest::textField;
+using namespace vendor;  // the sub-operations
 
-// Two ordinary disks and the recorder at G, installed behind the platform calls.
-struct Machine {
+// Two ordinary disks and the recorder at G (password ABC123) on the simulated
+// machine.
+struct Machine : kvtest::SimMachine {
     enum Setup { Recorder, NoRecorder, PulledAfterDiscovery, RefusesEveryCommand };
 
     explicit Machine(Setup setup = Recorder)
@@ -38,65 +40,15 @@ struct Machine {
         }
         stack.pullOutAfterDiscovery(setup == PulledAfterDiscovery);
         if (setup == RefusesEveryCommand)
-            stack.answerCheckCondition(sim::CommandSelector::vendorOperation(0xFE), sim::kIllegalRequest);
-        stack.install();
+            stack.answerCheckCondition(sim::CommandSelector::vendorOperation(vendor::kOpManagement),
+                                       sim::kIllegalRequest);
     }
-    ~Machine() { stack.uninstall(); }
 
     sim::Recorder& recorder() { return *stack.recorder('G'); }
-
-    // The management commands that reached the recorder.
-    std::vector<Call> management() const
-    {
-        std::vector<Call> out;
-        for (const Call& c : stack.vendorCalls())
-            if (c.request.cdb[3] == 0xFE)
-                out.push_back(c);
-        return out;
-    }
-    std::vector<int> subOperations() const
-    {
-        std::vector<int> out;
-        for (const Call& c : management())
-            out.push_back(c.request.cdb[4]);
-        return out;
-    }
-    int deviceIoControls() const
-    {
-        int n = 0;
-        for (const Call& c : stack.log())
-            n += c.kind == Call::Kind::DeviceIoControl;
-        return n;
-    }
-    bool recorderOpened() const
-    {
-        for (const Call& c : stack.log())
-            if (c.kind == Call::Kind::CreateFile && c.letter == 'G' && c.result != 0)
-                return true;
-        return false;
-    }
-    bool recorderClosed() const
-    {
-        for (const Call& c : stack.log())
-            if (c.kind == Call::Kind::CloseHandle && c.letter == 'G')
-                return true;
-        return false;
-    }
-
-    sim::StorageStack stack;
+    int deviceIoControls() const { return static_cast<int>(ioctls().size()); }
+    bool recorderOpened() const { return kvtest::wasOpened(stack, 'G'); }
+    bool recorderClosed() const { return kvtest::wasClosed(stack, 'G'); }
 };
-
-std::vector<uint8_t> cdbBytes(const Call& c, int from, int count)
-{
-    return std::vector<uint8_t>(c.request.cdb.begin() + from, c.request.cdb.begin() + from + count);
-}
-
-std::vector<uint8_t> bytesOf(const char* s, int count)
-{
-    std::vector<uint8_t> v(count, 0);
-    std::memcpy(v.data(), s, std::min<size_t>(std::strlen(s), count));
-    return v;
-}
 
 // Copies like a window-text read: at most size - 1 bytes, then a zero.
 void readLikeAField(const char* text, char* buffer, int size)
@@ -195,8 +147,8 @@ TEST(DeviceFlows, RefusedAndShortAnswersAreFailures)
         {"time sync short", timeSync, kSubSetTime, Short, int(TimeSyncResult::Refused), {kSubSetTime}, "ABC123"},
         {"time sync after unit attention", timeSync, kSubSetTime, UnitAttentionOnce, int(TimeSyncResult::Done),
          {kSubSetTime, kSubSetTime}, "ABC123"},
-        {"usb disk refused", RunIntoUDiskMode, kSubIntoUDisk, Refused, 0, {kSubIntoUDisk}, "ABC123"},
-        {"usb disk short", RunIntoUDiskMode, kSubIntoUDisk, Short, 0, {kSubIntoUDisk}, "ABC123"},
+        {"usb disk refused", RunIntoUDiskMode, kSubIntoUDiskMode, Refused, 0, {kSubIntoUDiskMode}, "ABC123"},
+        {"usb disk short", RunIntoUDiskMode, kSubIntoUDiskMode, Short, 0, {kSubIntoUDiskMode}, "ABC123"},
         {"change password, old password check refused", changePassword, kSubLogin, Refused,
          int(ChangePasswordResult::OldPasswordRefused), {kSubLogin}, "ABC123"},
         {"change password, set refused", changePassword, kSubSetPassword, Refused,
@@ -226,7 +178,7 @@ TEST(DeviceFlows, RefusedAndShortAnswersAreFailures)
         EXPECT_EQ(c.flow(device), c.result);
         EXPECT_EQ(m.subOperations(), c.sent);
         EXPECT_EQ(std::vector<uint8_t>(m.recorder().password.begin(), m.recorder().password.end()),
-                  bytesOf(c.passwordAfter, 6));
+                  textField(c.passwordAfter, 6));
         EXPECT_EQ(m.stack.openHandleCount(), 0);
     }
 }
@@ -237,11 +189,11 @@ TEST(DeviceFlows, RefusedAndShortAnswersAreFailures)
 TEST(LoginFlow, TypedTextGoesOutUpperCasedAndZeroFilled)
 {
     const std::pair<const char*, std::vector<uint8_t>> cases[] = {
-        {"abc123", bytesOf("ABC123", 6)},
-        {"aB", bytesOf("AB", 6)},
+        {"abc123", textField("ABC123", 6)},
+        {"aB", textField("AB", 6)},
         {"", std::vector<uint8_t>(6, 0)},
         {"a\xC4\xE3z", {'A', 0xC4, 0xE3, 'Z', 0, 0}},
-        {"{az}`~", bytesOf("{AZ}`~", 6)},
+        {"{az}`~", textField("{AZ}`~", 6)},
     };
     for (const auto& [typed, sent] : cases) {
         SCOPED_TRACE(typed);
@@ -256,7 +208,7 @@ TEST(LoginFlow, TypedTextGoesOutUpperCasedAndZeroFilled)
         });
         EXPECT_EQ(bufferSize, 7);
         ASSERT_EQ(m.subOperations(), std::vector<int>{kSubLogin});
-        EXPECT_EQ(cdbBytes(m.management()[0], 5, 6), sent);
+        EXPECT_EQ(cdbBytes(m.management()[0], 5, 10), sent);
     }
 }
 
@@ -312,7 +264,7 @@ TEST(TimeSyncFlow, SendsTheTimeTakenOnceTheRecorderHasAnswered)
     EXPECT_EQ(RunTimeSync(device, &timeNotingDiscovery), TimeSyncResult::Done);
     EXPECT_GT(g_vendorCallsWhenTimeTaken, 0);  // the probe had been answered
     ASSERT_EQ(m.subOperations(), std::vector<int>{kSubSetTime});
-    EXPECT_EQ(cdbBytes(m.management()[0], 5, 7),
+    EXPECT_EQ(cdbBytes(m.management()[0], 5, 11),
               (std::vector<uint8_t>{20, 13, 10, 15, 6, 43, 9}));
 }
 
@@ -369,7 +321,7 @@ TEST(IntoUDiskFlow, SendsTheCommandOnlyToAFoundRecorder)
         Machine m;
         UsbScsiCmd device;
         EXPECT_EQ(RunIntoUDiskMode(device), 1);
-        EXPECT_EQ(m.subOperations(), std::vector<int>{kSubIntoUDisk});
+        EXPECT_EQ(m.subOperations(), std::vector<int>{kSubIntoUDiskMode});
         EXPECT_TRUE(m.recorder().uDiskMode);
     }
     {
@@ -391,10 +343,10 @@ TEST(ChangePasswordFlow, OldPasswordIsCheckedUpperCasedAsTheLoginSendsIt)
     fill(oldPw, "abc123"), fill(newPw, "new1a"), fill(again, "new1a");
     EXPECT_EQ(RunChangePassword(device, oldPw, newPw, again), ChangePasswordResult::Done);
     ASSERT_EQ(m.subOperations(), (std::vector<int>{kSubLogin, kSubSetPassword}));
-    EXPECT_EQ(cdbBytes(m.management()[0], 5, 6), bytesOf("ABC123", 6));
-    EXPECT_EQ(cdbBytes(m.management()[1], 5, 6), bytesOf("NEW1A", 6));
+    EXPECT_EQ(cdbBytes(m.management()[0], 5, 10), textField("ABC123", 6));
+    EXPECT_EQ(cdbBytes(m.management()[1], 5, 10), textField("NEW1A", 6));
     EXPECT_EQ(std::vector<uint8_t>(m.recorder().password.begin(), m.recorder().password.end()),
-              bytesOf("NEW1A", 6));
+              textField("NEW1A", 6));
 }
 
 TEST(ChangePasswordFlow, Outcomes)
@@ -412,7 +364,7 @@ TEST(ChangePasswordFlow, Outcomes)
         {"no recorder comes first", Machine::NoRecorder, "x", "a", "b",
          ChangePasswordResult::NoRecorder, {}, {}, {}},
         {"wrong old password and differing entries", Machine::Recorder, "abc12", "new111", "new112",
-         ChangePasswordResult::OldPasswordRefused, {kSubLogin}, bytesOf("ABC12", 6), {}},
+         ChangePasswordResult::OldPasswordRefused, {kSubLogin}, textField("ABC12", 6), {}},
         {"empty old password", Machine::Recorder, "", "new111", "new111",
          ChangePasswordResult::OldPasswordRefused, {kSubLogin}, std::vector<uint8_t>(6, 0), {}},
         {"entries differ only in letter case", Machine::Recorder, "ABC123", "new111", "NEW111",
@@ -420,7 +372,7 @@ TEST(ChangePasswordFlow, Outcomes)
         {"both new entries empty", Machine::Recorder, "ABC123", "", "",
          ChangePasswordResult::Done, {kSubLogin, kSubSetPassword}, {}, std::vector<uint8_t>(6, 0)},
         {"short new password", Machine::Recorder, "ABC123", "q1", "q1",
-         ChangePasswordResult::Done, {kSubLogin, kSubSetPassword}, {}, bytesOf("Q1", 6)},
+         ChangePasswordResult::Done, {kSubLogin, kSubSetPassword}, {}, textField("Q1", 6)},
         {"pulled out after discovery", Machine::PulledAfterDiscovery, "ABC123", "a", "a",
          ChangePasswordResult::OldPasswordRefused, {kSubLogin}, {}, {}},
     };
@@ -433,10 +385,10 @@ TEST(ChangePasswordFlow, Outcomes)
         EXPECT_EQ(RunChangePassword(device, oldPw, newPw, again), c.result);
         EXPECT_EQ(m.subOperations(), c.sent);
         if (!c.oldPasswordSent.empty()) {
-            EXPECT_EQ(cdbBytes(m.management()[0], 5, 6), c.oldPasswordSent);
+            EXPECT_EQ(cdbBytes(m.management()[0], 5, 10), c.oldPasswordSent);
         }
         if (!c.newPasswordSent.empty()) {
-            EXPECT_EQ(cdbBytes(m.management()[1], 5, 6), c.newPasswordSent);
+            EXPECT_EQ(cdbBytes(m.management()[1], 5, 10), c.newPasswordSent);
         }
     }
 }
@@ -460,7 +412,7 @@ TEST(ChangePasswordFlow, AFailedSetPasswordTransferIsReported)
     fill(o, "ABC123"), fill(n, "NEW111"), fill(a, "NEW111");
     EXPECT_EQ(RunChangePassword(device, o, n, a), ChangePasswordResult::SetFailed);
     EXPECT_EQ(std::vector<uint8_t>(m.recorder().password.begin(), m.recorder().password.end()),
-              bytesOf("ABC123", 6));
+              textField("ABC123", 6));
     EXPECT_EQ(m.stack.openHandleCount(), 0);
 }
 
@@ -470,10 +422,10 @@ TEST(ChangePasswordFlow, AFailedSetPasswordTransferIsReported)
 TEST(SetNumberFlow, TheNumberGoesOutAsTypedInTwoPartsZeroFilled)
 {
     const std::pair<const char*, std::vector<uint8_t>> cases[] = {
-        {"1234567890123", bytesOf("1234567890123", 13)},
-        {"Ab12", bytesOf("Ab12", 13)},
+        {"1234567890123", textField("1234567890123", 13)},
+        {"Ab12", textField("Ab12", 13)},
         {"", std::vector<uint8_t>(13, 0)},
-        {"\xBE\xAF\xBA\xC5" "7", bytesOf("\xBE\xAF\xBA\xC5" "7", 13)},
+        {"\xBE\xAF\xBA\xC5" "7", textField("\xBE\xAF\xBA\xC5" "7", 13)},
     };
     for (const auto& [typed, sent] : cases) {
         SCOPED_TRACE(typed);
@@ -483,8 +435,8 @@ TEST(SetNumberFlow, TheNumberGoesOutAsTypedInTwoPartsZeroFilled)
         readLikeAField(typed, number, sizeof number);
         EXPECT_EQ(RunSetNumber(device, number), SetNumberResult::Done);
         ASSERT_EQ(m.subOperations(), (std::vector<int>{kSubSetIdFirst, kSubSetIdSecond}));
-        std::vector<uint8_t> both = cdbBytes(m.management()[0], 5, 6);
-        const std::vector<uint8_t> second = cdbBytes(m.management()[1], 5, 7);
+        std::vector<uint8_t> both = cdbBytes(m.management()[0], 5, 10);
+        const std::vector<uint8_t> second = cdbBytes(m.management()[1], 5, 11);
         both.insert(both.end(), second.begin(), second.end());
         EXPECT_EQ(both, sent);
         EXPECT_EQ(std::vector<uint8_t>(m.recorder().policeNumber.begin(), m.recorder().policeNumber.end()),

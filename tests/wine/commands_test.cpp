@@ -43,8 +43,8 @@ TEST_P(ManagementRequestTest, SendsBufferedDataInRequests)
         SCOPED_TRACE(i);
         expectDataInRequest(io[i], c.lengths[i]);
         EXPECT_EQ(io[i].handle, kept);
-        EXPECT_EQ(cdbBytes(io[i], 0, 4), bytesOf({0xFA, 0x55, 0x66, 0xFE, c.subOperations[i]}));
-        EXPECT_EQ(cdbBytes(io[i], 12, 15), bytesOf({0, 0, 0, 0}));
+        EXPECT_EQ(cdbBytes(io[i], 0, 4), bytes({0xFA, 0x55, 0x66, 0xFE, c.subOperations[i]}));
+        EXPECT_EQ(cdbBytes(io[i], 12, 15), bytes({0, 0, 0, 0}));
     }
     EXPECT_EQ(lastErrorReads(), 0u);
 }
@@ -98,7 +98,7 @@ TEST_F(LoginTest, SetPasswordUppercasesAndTheNewPasswordLogsIn)
     char fresh[] = "new1ab";
     EXPECT_EQ(dll().CSetPassword(fresh), 1);
     EXPECT_STREQ(fresh, "NEW1AB");
-    EXPECT_EQ(cdbBytes(ioctls()[0], 5, 10), bytesOf({'N', 'E', 'W', '1', 'A', 'B'}));
+    EXPECT_EQ(cdbBytes(ioctls()[0], 5, 10), bytes({'N', 'E', 'W', '1', 'A', 'B'}));
     EXPECT_EQ(std::memcmp(recorder->password.data(), "NEW1AB", 6), 0);
 
     char old[] = "000000";
@@ -113,7 +113,7 @@ TEST_F(TimeTest, LastSecondsOf2013RoundTrip)
 {
     const RecorderTime set = {58, 59, 23, 31, 12, 2013};
     EXPECT_EQ(dll().CSetTime(&set), 1);
-    EXPECT_EQ(cdbBytes(ioctls()[0], 5, 11), bytesOf({20, 13, 12, 31, 23, 59, 58}));
+    EXPECT_EQ(cdbBytes(ioctls()[0], 5, 11), bytes({20, 13, 12, 31, 23, 59, 58}));
     EXPECT_EQ(set.year, 2013) << "the caller's record is left alone";
 
     RecorderTime got = {-1, -1, -1, -1, -1, -1};
@@ -133,9 +133,9 @@ TEST_F(TimeTest, OnlyTheLowSixteenBitsOfEachFieldTravel)
         RecorderTime time;
         std::vector<uint8_t> wire;
     };
-    for (const Case& c : {Case{{58, 59, 23, 31, 12, 65536 + 2013}, bytesOf({20, 13, 12, 31, 23, 59, 58})},
-                          Case{{0, 0, 0, 1, 1, 1999}, bytesOf({19, 99, 1, 1, 0, 0, 0})},
-                          Case{{7 + 65536, 6, 5, 4, 3 + 131072, 2000}, bytesOf({20, 0, 3, 4, 5, 6, 7})}}) {
+    for (const Case& c : {Case{{58, 59, 23, 31, 12, 65536 + 2013}, bytes({20, 13, 12, 31, 23, 59, 58})},
+                          Case{{0, 0, 0, 1, 1, 1999}, bytes({19, 99, 1, 1, 0, 0, 0})},
+                          Case{{7 + 65536, 6, 5, 4, 3 + 131072, 2000}, bytes({20, 0, 3, 4, 5, 6, 7})}}) {
         SCOPED_TRACE(c.time.year);
         stack.clearLog();
         EXPECT_EQ(dll().CSetTime(&c.time), 1);
@@ -174,8 +174,8 @@ TEST_F(PoliceNumberTest, ThirteenBytesGoAsSixAndSevenAndComeBackWithAZero)
     EXPECT_EQ(dll().CSetID(number), 1);
     std::vector<sim::Call> io = ioctls();
     ASSERT_EQ(io.size(), 2u);
-    EXPECT_EQ(cdbBytes(io[0], 4, 11), bytesOf({0x02, 'A', 'B', '-', '1', '2', '3', 0}));
-    EXPECT_EQ(cdbBytes(io[1], 4, 11), bytesOf({0x09, '4', '5', '6', '7', 'x', 'y', 'z'}));
+    EXPECT_EQ(cdbBytes(io[0], 4, 11), bytes({0x02, 'A', 'B', '-', '1', '2', '3', 0}));
+    EXPECT_EQ(cdbBytes(io[1], 4, 11), bytes({0x09, '4', '5', '6', '7', 'x', 'y', 'z'}));
     EXPECT_EQ(std::memcmp(recorder->policeNumber.data(), number, 13), 0);
 
     char back[16];
@@ -225,7 +225,7 @@ TEST_F(ConnectedTest, IntoUDiskModeSwitchesTheRecorder)
 {
     EXPECT_EQ(dll().CIntoUDiskMode(), 1);
     EXPECT_TRUE(recorder->uDiskMode);
-    EXPECT_EQ(cdbBytes(ioctls()[0], 4, 15), bytesOf({0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(cdbBytes(ioctls()[0], 4, 15), bytes({0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST_P(DiscoveryTest, ScansUpwardFromDAndKeepsTheFirstRecorder)
         stack.attachRecorder(*l, c.variant);
 
     EXPECT_EQ(dll().CConnectDV(), c.result);
-    EXPECT_EQ(askedLetters(), c.asked);
+    EXPECT_EQ(openedLetters(), c.asked);
     EXPECT_EQ(closedLetters(), c.closed);
     EXPECT_EQ(stack.openHandleCount(), c.result);
 
@@ -83,11 +83,11 @@ TEST_F(ConnectTest, InquiryAndProbeRecords)
 
     SCOPED_TRACE("inquiry");
     expectDataInRequest(io[0], 36, 6);
-    EXPECT_EQ(cdbBytes(io[0], 0, 15), bytesOf({0x12, 0, 0, 0, 0x24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(cdbBytes(io[0], 0, 15), bytes({0x12, 0, 0, 0, 0x24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 
     SCOPED_TRACE("probe");
     expectDataInRequest(io[1], 16);
-    EXPECT_EQ(cdbBytes(io[1], 0, 15), bytesOf({0xFA, 0x55, 0x66, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(cdbBytes(io[1], 0, 15), bytes({0xFA, 0x55, 0x66, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(io[1].request.dataAreaHead[0], 0x33) << "the probe's data area starts with 0x33";
     EXPECT_EQ(io[0].handle, io[1].handle);
 }

@@ -2,7 +2,10 @@
 // kernel32 imports, for one test.
 #pragma once
 
+#include "bytes.h"
+#include "request_checks.h"
 #include "rkm51_module.h"
+#include "sim_machine.h"
 #include "sim_imports.h"
 
 #include <gtest/gtest.h>
@@ -10,18 +13,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// Sizes and offsets of the request records as they must reach the storage
-// stack: the published SCSI_PASS_THROUGH headers of this process's bitness,
-// the 32-byte sense area after them, the data area after that.
-struct RecordLayout {
-    int bits;
-    DWORD header;  // header size, Length, and the input size of a buffered request
-    DWORD sense;   // offset of the sense area
-    DWORD data;    // offset of the data area
-};
-constexpr RecordLayout kLayout = sizeof(void*) == 8 ? RecordLayout{64, 56, 56, 88}
-                                                    : RecordLayout{32, 44, 48, 80};
 
 class DllTest : public ::testing::Test {
 protected:
@@ -47,22 +38,10 @@ protected:
     std::vector<sim::Call> ioctls() const { return callsOf(sim::Call::Kind::DeviceIoControl); }
     size_t lastErrorReads() const { return callsOf(sim::Call::Kind::GetLastError).size(); }
 
-    // The letters CreateFileA was asked to open, in order ("DEFG").
-    std::string askedLetters() const
-    {
-        std::string s;
-        for (const sim::Call& c : callsOf(sim::Call::Kind::CreateFile))
-            s += c.path.size() == 6 ? c.path[4] : '?';
-        return s;
-    }
-    // The letters whose handles were closed, in order.
-    std::string closedLetters() const
-    {
-        std::string s;
-        for (const sim::Call& c : callsOf(sim::Call::Kind::CloseHandle))
-            s += c.letter ? c.letter : '?';
-        return s;
-    }
+    // The letters CreateFileA was asked to open, in order ("DEFG"), and those
+    // whose handles were closed.
+    std::string openedLetters() const { return kvtest::openedLetters(stack); }
+    std::string closedLetters() const { return kvtest::closedLetters(stack); }
 
     // Connects to a recorder at `letter` behind a disk at D and clears the
     // log; returns the recorder and leaves its handle in `kept`.
@@ -83,10 +62,7 @@ protected:
     HANDLE kept = nullptr;
 };
 
-// Checks one buffered data-in request: control code, sizes, every header field
-// the library sets, and the record layout of this bitness.
-void expectDataInRequest(const sim::Call& call, uint32_t length, uint8_t cdbLength = 16);
-
-// Bytes `from`..`to` of a request's command block.
-std::vector<uint8_t> cdbBytes(const sim::Call& call, int from, int to);
-std::vector<uint8_t> bytesOf(std::initializer_list<int> list);
+using kvtest::bytes;
+using kvtest::cdbBytes;
+using kvtest::expectDataInRequest;
+using kvtest::kLayout;

@@ -32,7 +32,7 @@ TEST_F(RefusalTest, RefusedCommandsAreReportedAsFailures)
         EXPECT_EQ(c.replySense[2], 0x05);
         EXPECT_EQ(c.replySense[12], 0x24);
     }
-    EXPECT_EQ(cdbBytes(calls[0], 3, 10), bytesOf({0xFE, 0x01, 'N', 'E', 'W', 'P', 'W', '1'}));
+    EXPECT_EQ(cdbBytes(calls[0], 3, 10), bytes({0xFE, 0x01, 'N', 'E', 'W', 'P', 'W', '1'}));
     EXPECT_EQ(lastErrorReads(), 0u) << "a call that succeeded has no error to read";
 }
 
@@ -59,7 +59,7 @@ TEST_F(RefusalTest, UnitAttentionIsResentOnceByteForByte)
     calls = ioctls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].request.cdb, calls[1].request.cdb);
-    EXPECT_EQ(cdbBytes(calls[1], 4, 11), bytesOf({0x03, 20, 13, 12, 31, 23, 59, 58}));
+    EXPECT_EQ(cdbBytes(calls[1], 4, 11), bytes({0x03, 20, 13, 12, 31, 23, 59, 58}));
 }
 
 TEST_F(RefusalTest, ShortAnswersAreNotRead)

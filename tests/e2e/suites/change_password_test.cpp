@@ -14,7 +14,7 @@ namespace {
 
 const int kFields[] = {IDC_EDIT_OLDPWD, IDC_EDIT_NEWPWD, IDC_EDIT_NEWPWD_AGAIN};
 
-TEST(ChangePassword, OpensWithThreeEmptySixCharacterFields) {
+TEST(ChangePassword, OpensWithThreeEmptyFields) {
     Korvane app;
     ASSERT_TRUE(app.startSim());
     HWND dialog = app.openScreen(Screen::ChangePassword);
@@ -22,10 +22,7 @@ TEST(ChangePassword, OpensWithThreeEmptySixCharacterFields) {
     EXPECT_EQ(narrow(windowText(dialog)), "korvane");
     EXPECT_EQ(focusedControlId(dialog), IDC_EDIT_OLDPWD);
     for (int id : kFields) {
-        HWND edit = GetDlgItem(dialog, id);
-        EXPECT_EQ(windowText(edit), L"") << id;
-        typeText(edit, L"abcdefg");
-        EXPECT_EQ(narrow(windowText(edit)), "abcdef") << id;
+        EXPECT_EQ(controlText(dialog, id), L"") << id;
     }
 }
 

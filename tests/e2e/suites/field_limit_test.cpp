@@ -1,6 +1,7 @@
 // The fields' limits count GBK bytes, what the recorder reads: 13 for the
 // police number, 6 for each password field. A character that would pass the
-// limit is not taken, typed or pasted; the characters that fit are.
+// limit is not taken, typed or pasted; the characters that fit are, single-byte
+// and double-byte alike.
 #include "korvane_app.h"
 #include "text.h"
 
@@ -43,6 +44,10 @@ TEST_P(FieldLimit, TakesOnlyWhatFitsInTheBytes) {
 }
 
 const LimitCase kLimitCases[] = {
+    {"PoliceNumberTakesNoFourteenthCharacter", Screen::PoliceNumber, IDC_EDIT_POLICE_NUMBER,
+     "ABCDEFGHIJKLMN", nullptr, "ABCDEFGHIJKLM"},
+    {"PoliceNumberPasteIsCutAtThirteenCharacters", Screen::PoliceNumber,
+     IDC_EDIT_POLICE_NUMBER, "", "12345678901234567", "1234567890123"},
     {"SeventhDoubleByteCharacterIsRefused", Screen::PoliceNumber, IDC_EDIT_POLICE_NUMBER,
      "京京京京京京京", nullptr, "京京京京京京"},
     {"ThirteenthByteTakesASingleByteCharacter", Screen::PoliceNumber, IDC_EDIT_POLICE_NUMBER,
@@ -55,10 +60,20 @@ const LimitCase kLimitCases[] = {
      "京京", "ABCDEFGHIJK京"},
     {"PasteStopsAtTheFirstCharacterThatDoesNotFit", Screen::PoliceNumber,
      IDC_EDIT_POLICE_NUMBER, "ABCDEFGHIJKL", "京A", "ABCDEFGHIJKL"},
+    {"LoginPasswordTakesNoSeventhCharacter", Screen::Login, IDC_EDIT_PASSWORD, "abcdefg",
+     nullptr, "abcdef"},
+    {"LoginPasswordPasteIsCutAtSixCharacters", Screen::Login, IDC_EDIT_PASSWORD, "",
+     "12345678", "123456"},
     {"LoginPasswordTakesThreeDoubleByteCharacters", Screen::Login, IDC_EDIT_PASSWORD,
      "京京京京", nullptr, "京京京"},
     {"LoginPasswordMixed", Screen::Login, IDC_EDIT_PASSWORD, "A京京京B", nullptr, "A京京B"},
     {"LoginPasswordPaste", Screen::Login, IDC_EDIT_PASSWORD, "", "京京京京", "京京京"},
+    {"OldPasswordTakesNoSeventhCharacter", Screen::ChangePassword, IDC_EDIT_OLDPWD,
+     "abcdefg", nullptr, "abcdef"},
+    {"NewPasswordTakesNoSeventhCharacter", Screen::ChangePassword, IDC_EDIT_NEWPWD,
+     "abcdefg", nullptr, "abcdef"},
+    {"NewPasswordAgainTakesNoSeventhCharacter", Screen::ChangePassword,
+     IDC_EDIT_NEWPWD_AGAIN, "abcdefg", nullptr, "abcdef"},
     {"OldPassword", Screen::ChangePassword, IDC_EDIT_OLDPWD, "1京京京", nullptr, "1京京"},
     {"NewPassword", Screen::ChangePassword, IDC_EDIT_NEWPWD, "ab", "京京京", "ab京京"},
     {"NewPasswordAgain", Screen::ChangePassword, IDC_EDIT_NEWPWD_AGAIN, "京京京京", nullptr,

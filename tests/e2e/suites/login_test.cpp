@@ -23,19 +23,6 @@ TEST(Login, OpensWithTheLoginButtonFocusedAndAnEmptyField) {
     EXPECT_TRUE(app.log().management().empty()) << "nothing is sent before the button is pressed";
 }
 
-TEST(Login, PasswordFieldTakesNoSeventhCharacterTypedOrPasted) {
-    Korvane app;
-    ASSERT_TRUE(app.startSim());
-    HWND login = app.waitScreen(Screen::Login);
-    ASSERT_TRUE(login) << app.windows();
-    HWND edit = GetDlgItem(login, IDC_EDIT_PASSWORD);
-    typeText(edit, L"abcdefg");
-    EXPECT_EQ(narrow(windowText(edit)), "abcdef");
-    setText(edit, L"");
-    ASSERT_TRUE(pasteText(edit, L"12345678"));
-    EXPECT_EQ(narrow(windowText(edit)), "123456");
-}
-
 struct LoginCase {
     const char* name;
     const char* scenario;

@@ -10,7 +10,7 @@
 namespace e2e {
 namespace {
 
-TEST(PoliceNumber, OpensWithAnEmptyThirteenCharacterField) {
+TEST(PoliceNumber, OpensWithAnEmptyFocusedField) {
     Korvane app;
     ASSERT_TRUE(app.startSim());
     HWND dialog = app.openScreen(Screen::PoliceNumber);
@@ -19,11 +19,6 @@ TEST(PoliceNumber, OpensWithAnEmptyThirteenCharacterField) {
     EXPECT_EQ(focusedControlId(dialog), IDC_EDIT_POLICE_NUMBER);
     HWND edit = GetDlgItem(dialog, IDC_EDIT_POLICE_NUMBER);
     EXPECT_EQ(windowText(edit), L"");
-    typeText(edit, L"ABCDEFGHIJKLMN");
-    EXPECT_EQ(narrow(windowText(edit)), "ABCDEFGHIJKLM");
-    setText(edit, L"");
-    ASSERT_TRUE(pasteText(edit, L"12345678901234567"));
-    EXPECT_EQ(narrow(windowText(edit)), "1234567890123");
 }
 
 enum class Fault { None, RecorderGone, FirstRefused, SecondRefused, FirstFails, SecondFails };
