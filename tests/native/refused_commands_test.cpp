@@ -254,7 +254,11 @@ TEST_F(RefusedCommands, AnAnswerShortByOneByteIsNotRead)
     ASSERT_EQ(device.Open(), 1);
     bench.stack.answerShort(sim::CommandSelector::management(0x08), 7, 1);
     DeviceTime t{1, 2, 3, 4, 5, 6};
-    EXPECT_EQ(CmdGetTime(device, &t).failure.reason, TransferFailure::Reason::ShortAnswer);
+    TransferFailure shortTime;
+    shortTime.reason = TransferFailure::Reason::ShortAnswer;
+    shortTime.expected = 8;
+    shortTime.delivered = 7;
+    EXPECT_EQ(CmdGetTime(device, &t).failure, shortTime);
     EXPECT_EQ(t.year, 1);
     EXPECT_EQ(t.second, 6);
     bench.stack.answerShort(sim::CommandSelector::management(0x0B), 7, 1);
@@ -262,9 +266,8 @@ TEST_F(RefusedCommands, AnAnswerShortByOneByteIsNotRead)
     const CommandResult id = CmdGetID(device, g_id);
     EXPECT_TRUE(untouched(g_id, sizeof g_id));
     EXPECT_EQ(id.outcome, Outcome::Failed);
-    EXPECT_EQ(id.failure.reason, TransferFailure::Reason::ShortAnswer);
-    EXPECT_EQ(id.failure.expected, 8u);
-    EXPECT_EQ(id.failure.delivered, 7u);
+    // The second part reads 8 bytes and got 7, as the clock did.
+    EXPECT_EQ(id.failure, shortTime);
 }
 
 }  // namespace
