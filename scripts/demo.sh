@@ -6,18 +6,26 @@
 #                                   without one: a guided tour under Xvfb that
 #                                   saves a picture of every dialog
 #   scripts/demo.sh --screenshots   the guided tour, display or not
+#   scripts/demo.sh --docs          the guided tour, its pictures written over
+#                                   docs/screenshots/ (the README's)
 #
-# The pictures go to docs/screenshots/*.png. KORVANE_SIM may hold a scenario for
-# the window mode (see the README), e.g. KORVANE_SIM=password=ABC123.
+# The tour's pictures go to build/screenshots/*.png (printed at the end), so that
+# a tour leaves the tracked tree as it was: the menu shows the PC's clock, and
+# each tour's pictures differ. --docs (or KV_DEMO_DOCS=1) refreshes the README's
+# pictures in docs/screenshots/ instead. KORVANE_SIM may hold a scenario for the
+# window mode (see the README), e.g. KORVANE_SIM=password=ABC123.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 tour=0
+shots=build/screenshots
+[ "${KV_DEMO_DOCS:-0}" = 1 ] && { tour=1; shots=docs/screenshots; }
 case "${1:-}" in
     --screenshots) tour=1 ;;
+    --docs) tour=1; shots=docs/screenshots ;;
     "") ;;
-    *) echo "usage: scripts/demo.sh [--screenshots]" >&2; exit 2 ;;
+    *) echo "usage: scripts/demo.sh [--screenshots | --docs]" >&2; exit 2 ;;
 esac
 
 scripts/deps.sh
@@ -53,10 +61,11 @@ rm -rf "$pictures"
 mkdir -p "$pictures"
 kv_wine "$tour_exe" "$sim" "Z:${pictures//\//\\}"
 
-mkdir -p docs/screenshots
+mkdir -p "$shots"
 for bmp in "$pictures"/*.bmp; do
-    png=docs/screenshots/$(basename "${bmp%.bmp}").png
+    png=$shots/$(basename "${bmp%.bmp}").png
     # -strip: no time stamps, so an unchanged picture gives an unchanged file.
     convert "$bmp" -strip "$png"
     echo "saved $png"
 done
+echo "== the tour's pictures are in $root/$shots"

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing korvane needs on a Debian 12 machine.
 # Quiet and quick when everything is already there.
+#
+#   scripts/deps.sh [PACKAGE...]    the packages below, and these as well
+#                                   (scripts/vm-test.sh names the test bed's)
 set -euo pipefail
 
 packages=(
@@ -9,6 +12,7 @@ packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
   llvm-16 clang-16 lld-16
   wine wine64 xvfb xdotool x11-utils imagemagick fonts-wqy-microhei icoutils locales
+  "$@"
 )
 
 missing=()

@@ -18,28 +18,27 @@ build() {
 # Windows binaries first: the native suite checks the files they leave in dist/.
 for preset in win32 win64 linux linux-asan; do
   echo "== build $preset"
-  build "$preset" || { echo "build of $preset failed"; echo "0 passed, 1 failed"; exit 1; }
+  build "$preset" || { echo "build of $preset failed"; echo "0 passed, 1 failed, 0 skipped"; exit 1; }
 done
 
 passed=0 failed=0 skipped=0
-for preset in linux linux-asan win64 win32; do
+# linux-all and linux-asan-all: every native test, those of dist/ included.
+for preset in linux-all linux-asan-all win64 win32; do
   echo "== test $preset"
-  log=$(mktemp)
-  ctest --preset "$preset" 2>&1 | tee "$log"
-  # "95% tests passed, 1 tests failed out of 20"
-  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
-  if [ -z "$line" ]; then
-    echo "no test summary from $preset"
-    failed=$((failed + 1))
+  junit=$(mktemp)
+  ctest --preset "$preset" --output-junit "$junit"
+  # "PASSED FAILED SKIPPED" from the JUnit report ctest wrote.
+  counts=$(/usr/bin/python3 scripts/ctest-junit-count.py "$junit" 2>/dev/null) || counts=""
+  read -r p f s <<<"$counts"
+  if [ -n "$counts" ] && [ $((p + f + s)) -gt 0 ]; then
+    passed=$((passed + p))
+    failed=$((failed + f))
+    skipped=$((skipped + s))
   else
-    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
-    bad=$(sed -E 's/.*, ([0-9]+) tests failed.*/\1/' <<<"$line")
-    skip=$(grep -cE '\*\*\*Skipped|Not Run \(Disabled\)' "$log" || true)
-    passed=$((passed + total - bad - skip))
-    failed=$((failed + bad))
-    skipped=$((skipped + skip))
+    echo "no test report from $preset (or no tests in it)"
+    failed=$((failed + 1))
   fi
-  rm -f "$log"
+  rm -f "$junit"
 done
 
 # The real-stack suites in a virtual machine (about 10 minutes; KV_VM_TESTS=0 leaves them out).

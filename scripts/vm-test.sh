@@ -6,11 +6,13 @@
 #
 #   scripts/vm-test.sh            (as root; KV_VM_KEEP=1 keeps the run folder)
 #
-# Installs what it needs (qemu-system-x86, busybox-static, cpio, kmod; the
+# Not run as root, it does nothing and reports itself skipped. Installs what it
+# needs (scripts/deps.sh with qemu-system-x86, busybox-static, cpio, kmod; the
 # kernel package is downloaded and unpacked, never installed) and removes its
-# run folder afterwards. Downloads and wine prefixes are kept in
-# ${KV_VM_CACHE:-/var/cache/korvane-vm}, outside the clone, so that later runs
-# (and fresh clones on the same machine) reuse them. At most 15 minutes.
+# run folder afterwards. The builds' output goes to build/vm-test-build.log.
+# Downloads and wine prefixes are kept in ${KV_VM_CACHE:-/var/cache/korvane-vm},
+# outside the clone, so that later runs (and fresh clones on the same machine)
+# reuse them. At most 15 minutes.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -22,25 +24,31 @@ fail() {
     exit 1
 }
 
-[ "$(id -u)" -eq 0 ] || fail "must run as root (qemu's 9p share of / and apt-get)"
-scripts/deps.sh || fail "scripts/deps.sh failed"
-missing=()
-for p in qemu-system-x86 busybox-static cpio kmod; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    apt-get update -q >/dev/null
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null ||
-        fail "could not install ${missing[*]}"
+# Not root: nothing can run, which is not a failure of what it would test.
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIP vm: needs root (qemu's 9p share of / and apt-get); run scripts/vm-test.sh as root"
+    echo "0 passed, 0 failed, 1 skipped"
+    exit 0
 fi
+scripts/deps.sh qemu-system-x86 busybox-static cpio kmod || fail "scripts/deps.sh failed"
+
+# The builds' output goes to a log, shown when a build fails.
+mkdir -p build
+build_log=$repo/build/vm-test-build.log
+: >"$build_log"
+build() {
+    local preset=$1
+    shift
+    { cmake --preset "$preset" && cmake --build --preset "$preset" --target "$@"; } >>"$build_log" 2>&1 && return 0
+    echo "vm-test: the build failed; the end of $build_log:"
+    tail -n 40 "$build_log"
+    return 1
+}
 
 # What runs in the guest: the device program, korvane-cli for Linux, and the
 # shipped 64-bit DLL with the caller that loads it, korvane.exe and korvane-cli.exe.
-{ cmake --preset linux >/dev/null && cmake --build --preset linux --target usbdev korvane_cli >/dev/null; } ||
-    fail "build of usbdev or korvane-cli failed"
-{ cmake --preset win64 >/dev/null &&
-  cmake --build --preset win64 --target RKM51DLL rkm51_caller korvane korvane-vm-flows korvane_cli >/dev/null; } ||
-    fail "build of the win64 binaries failed"
+build linux usbdev korvane_cli || fail "build of usbdev or korvane-cli failed"
+build win64 RKM51DLL rkm51_caller korvane korvane-vm-flows korvane_cli || fail "build of the win64 binaries failed"
 dll=$repo/dist/win64/RKM51DLL.dll
 caller=$repo/build/win64/tests/vm/rkm51_caller.exe
 [ -f "$dll" ] && [ -f "$caller" ] || fail "missing $dll or $caller"
@@ -78,9 +86,8 @@ arches='"win64"'
 wine32_share=()
 wine32=0
 if [ "${KV_VM_I686:-1}" = 1 ]; then
-    if ! { cmake --preset win32 >/dev/null &&
-           cmake --build --preset win32 --target RKM51DLL rkm51_caller korvane korvane-vm-flows korvane_cli \
-               rkm51_wine_test kv_textconv_tests korvane_cli_sim >/dev/null; }; then
+    if ! build win32 RKM51DLL rkm51_caller korvane korvane-vm-flows korvane_cli \
+            rkm51_wine_test kv_textconv_tests korvane_cli_sim; then
         fail "build of the win32 binaries failed"
     elif tree=$(scripts/vm/wine32.sh "$cache"); then
         arches='"win64", "win32"'
