@@ -12,7 +12,7 @@
 # run folder afterwards. The builds' output goes to build/vm-test-build.log.
 # Downloads and wine prefixes are kept in ${KV_VM_CACHE:-/var/cache/korvane-vm},
 # outside the clone, so that later runs (and fresh clones on the same machine)
-# reuse them. At most 15 minutes.
+# reuse them. At most 20 minutes (more on a first run).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -110,8 +110,10 @@ fi
 # A 32-bit (WoW64) prefix can only be made in the guest; the first run makes
 # one there and hands it back, later runs find it in the cache.
 prefix32=$cache/wine-prefix32
-# The guest's time limit allows for making it (wineboot is given 540 s there).
-limit=880
+# The guest's time limit: its suites took 490 to 870 s on the 2-core build
+# machine, the longer under load from other builds; more when the 32-bit
+# prefix has to be made (wineboot is given 540 s there).
+limit=1200
 if [ -f "$prefix32/system.reg" ]; then
     prefix32_guest=$prefix32 save32=""
 else
