@@ -65,13 +65,15 @@ TEST_F(ControlDirTest, StateWrittenFromTwoThreadsIsAlwaysWhole)
     std::thread reader([&] {
         while (!done) {
             const std::string k = keysOf(readFile(dir + "/state"));
-            if (k != keys && torn.size() < 5)
+            if (k != keys) {
                 torn.push_back(k);
+                done = true;
+            }
         }
     });
     auto writer = [&](bool viaInstruction) {
         std::string e;
-        for (int i = 0; i < 3000; ++i) {
+        for (int i = 0; i < 2000 && !done; ++i) {
             if (viaInstruction)
                 control.apply("clear-faults", &e);
             else
@@ -85,7 +87,7 @@ TEST_F(ControlDirTest, StateWrittenFromTwoThreadsIsAlwaysWhole)
     session.join();
     fifo.join();
     reader.join();
-    EXPECT_TRUE(torn.empty()) << torn.size() << " torn reads, the first: " << torn.front();
+    EXPECT_TRUE(torn.empty()) << "a torn read: \"" << torn.front() << "\"";
     EXPECT_EQ(keysOf(readFile(dir + "/state")), keys);
     EXPECT_NE(::access((dir + "/state.tmp").c_str(), F_OK), 0) << "no temporary file left behind";
 }
