@@ -48,6 +48,7 @@ void ControlDir::log(const std::string& line)
 
 void ControlDir::writeState()
 {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
     const std::string text = m_disk.stateText();
     const std::string tmp = m_dir + "/state.tmp";
     std::FILE* f = std::fopen(tmp.c_str(), "w");

@@ -41,6 +41,9 @@ private:
     std::string m_dir;
     ScsiDisk& m_disk;
     std::mutex m_logMutex;
+    // The session and the FIFO's thread both rewrite `state` through one
+    // temporary file: one at a time.
+    std::mutex m_stateMutex;
     std::FILE* m_log = nullptr;
 };
 

@@ -156,6 +156,14 @@ void FfsPipe::haltIn()
         return;
 }
 
+void FfsPipe::haltOut()
+{
+    // Writing to an OUT endpoint file halts the endpoint (EBADMSG).
+    const uint8_t none = 0;
+    if (::write(m_out, &none, 1) < 0 && errno != EBADMSG)
+        return;
+}
+
 bool openFunctionFs(const std::string& name, const std::string& dir, FfsFiles* files, std::string* error)
 {
     if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {

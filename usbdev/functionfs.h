@@ -42,6 +42,7 @@ public:
     long readOut(uint8_t* buffer, size_t size) override;
     long writeIn(const uint8_t* data, size_t size) override;
     void haltIn() override;
+    void haltOut() override;
 
 private:
     int m_in;

@@ -126,10 +126,13 @@ Outcome ScsiDisk::execute(const Cbw& cbw, const std::vector<uint8_t>& dataOut)
     ++m_commands;
     Outcome o = executeLocked(cbw, dataOut);
     // Never more than the host asked for, and nothing when it sends instead.
-    if (!cbw.dataIn)
-        o.dataIn.clear();
-    else if (o.dataIn.size() > cbw.dataLength)
-        o.dataIn.resize(cbw.dataLength);
+    // Either is a disagreement between the wrapper and the command block
+    // (the host expects less than the device has, or no data at all): phase
+    // error, and the host recovers with a reset.
+    if (!o.dataIn.empty() && (!cbw.dataIn || o.dataIn.size() > cbw.dataLength)) {
+        o.dataIn.resize(cbw.dataIn ? cbw.dataLength : 0);
+        o.status = CswStatus::PhaseError;
+    }
     return o;
 }
 
@@ -241,6 +244,16 @@ Outcome ScsiDisk::executeLocked(const Cbw& cbw, const std::vector<uint8_t>& data
             return fail(kLbaOutOfRange);
         const size_t at = size_t(lba) * kBlockSizeBytes;
         const size_t bytes = size_t(count) * kBlockSizeBytes;
+        // The block count says how much moves which way; a wrapper that
+        // expects the other direction or less data is a phase error.
+        const bool towardsHost = op == kRead10;
+        if (count > 0 && (cbw.dataIn != towardsHost || hostLength < bytes)) {
+            o.status = CswStatus::PhaseError;
+            o.note = "phase error: the wrapper expects " + std::to_string(hostLength) + " bytes " +
+                     (cbw.dataIn ? "in" : "out") + ", the block moves " + std::to_string(bytes);
+            if (cbw.dataIn != towardsHost || hostLength == 0)
+                return o;
+        }
         if (op == kRead10) {
             o.dataIn.assign(m_image.begin() + at, m_image.begin() + at + std::min<size_t>(bytes, hostLength));
         } else {
@@ -255,10 +268,13 @@ Outcome ScsiDisk::executeLocked(const Cbw& cbw, const std::vector<uint8_t>& data
     default:
         if (!isVendor)
             return fail(kInvalidOperationCode);
-        std::vector<uint8_t> buffer(cbw.dataIn ? hostLength : 0, 0);
+        // The recorder answers at most kMaxDataIn bytes of a data-in command,
+        // whatever length the wrapper declares; the rest is the residue.
+        const uint32_t inLength = cbw.dataIn ? std::min(hostLength, kMaxDataIn) : 0;
+        std::vector<uint8_t> buffer(inLength, 0);
         const sim::VendorAnswer a =
             sim::answerVendor(m_recorder, cdb, buffer.empty() ? nullptr : buffer.data(),
-                              cbw.dataIn ? hostLength : uint32_t(dataOut.size()));
+                              cbw.dataIn ? inLength : uint32_t(dataOut.size()));
         if (!a.accepted)
             return fail(kInvalidOperationCode);
         uint8_t status = 0;

@@ -57,6 +57,8 @@ public:
     void setClock(const DeviceTime& t);
 
     static constexpr uint32_t kBlockSizeBytes = 512;
+    // The most a vendor command answers in one data-in stage.
+    static constexpr uint32_t kMaxDataIn = 1 << 20;
 
 private:
     Outcome executeLocked(const Cbw& cbw, const std::vector<uint8_t>& dataOut);

@@ -2,6 +2,7 @@
 
 #include "hex_bytes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -41,16 +42,40 @@ void Session::log(const std::string& line)
         onLog(line);
 }
 
-bool Session::readAll(uint8_t* buffer, size_t size)
+Session::ReadResult Session::readAll(uint8_t* buffer, size_t size, unsigned resetsAtStart)
 {
     size_t done = 0;
     while (done < size) {
         const long n = m_pipe.readOut(buffer + done, size - done);
         if (n < 0)
-            return false;
+            return ReadResult::Lost;
         if (n == 0)
             continue;
+        if (m_resets.load() != resetsAtStart) {
+            // The host reset the device while it waited for data: what came
+            // after the reset is the next command wrapper, not data.
+            m_nextPacket.assign(buffer + done, buffer + done + n);
+            return ReadResult::Reset;
+        }
         done += size_t(n);
+    }
+    return ReadResult::Done;
+}
+
+bool Session::sendStage(const std::vector<uint8_t>& data, uint64_t total)
+{
+    // `data`, then zeros up to `total`, in pieces: every piece but the last is
+    // a whole number of packets, so the host sees one transfer.
+    std::vector<uint8_t> piece;
+    for (uint64_t at = 0; at < total;) {
+        const size_t n = size_t(std::min<uint64_t>(kStagePiece, total - at));
+        piece.assign(n, 0);
+        if (at < data.size())
+            std::copy(data.begin() + long(at), data.begin() + long(std::min<uint64_t>(data.size(), at + n)),
+                      piece.begin());
+        if (m_pipe.writeIn(piece.data(), piece.size()) < 0)
+            return false;
+        at += n;
     }
     return true;
 }
@@ -59,7 +84,14 @@ bool Session::serveOne()
 {
     // Read a whole packet: a wrapper is a short packet of its own.
     uint8_t packet[512];
-    const long n = m_pipe.readOut(packet, sizeof packet);
+    long n = 0;
+    if (!m_nextPacket.empty()) {
+        n = long(std::min(m_nextPacket.size(), sizeof packet));
+        std::copy(m_nextPacket.begin(), m_nextPacket.begin() + n, packet);
+        m_nextPacket.clear();
+    } else {
+        n = m_pipe.readOut(packet, sizeof packet);
+    }
     if (n < 0)
         return false;
     Cbw cbw;
@@ -73,16 +105,25 @@ bool Session::serveOne()
 
     std::vector<uint8_t> dataOut;
     if (!cbw.dataIn && cbw.dataLength > 0) {
-        // Take everything the host sends, keeping at most kMaxDataOut.
-        dataOut.resize(std::min<size_t>(cbw.dataLength, kMaxDataOut));
-        if (!readAll(dataOut.data(), dataOut.size()))
+        if (cbw.dataLength > kMaxDataOut) {
+            // More than the device takes: refuse the data stage.
+            m_pipe.haltOut();
+            Outcome refused;
+            refused.status = CswStatus::PhaseError;
+            refused.note = "data-out over " + std::to_string(kMaxDataOut) + " bytes refused";
+            log(describeCycle(cbw, dataOut, refused, cbw.dataLength));
+            const auto csw = makeCsw(cbw.tag, cbw.dataLength, CswStatus::PhaseError);
+            return m_pipe.writeIn(csw.data(), csw.size()) >= 0;
+        }
+        dataOut.resize(cbw.dataLength);
+        switch (readAll(dataOut.data(), dataOut.size(), resetsAtStart)) {
+        case ReadResult::Lost:
             return false;
-        std::vector<uint8_t> rest(64 * 1024);
-        for (size_t left = cbw.dataLength - dataOut.size(); left > 0;) {
-            const size_t chunk = std::min(left, rest.size());
-            if (!readAll(rest.data(), chunk))
-                return false;
-            left -= chunk;
+        case ReadResult::Reset:
+            log(describeCycle(cbw, {}, Outcome{}, cbw.dataLength) + " dropped=\"reset during the data-out\"");
+            return true;
+        case ReadResult::Done:
+            break;
         }
     }
 
@@ -105,13 +146,16 @@ bool Session::serveOne()
             m_pipe.haltIn();
             residue = cbw.dataLength;
         } else {
-            // The data stage always fills the host's length: what the command
-            // had, then zeros, with the shortfall in the residue.
-            std::vector<uint8_t> stage(cbw.dataLength, 0);
-            std::copy(o.dataIn.begin(), o.dataIn.end(), stage.begin());
+            // What the command had, with the shortfall in the residue; zeros
+            // fill the rest of the host's length unless the shortfall is too
+            // big to pad or the command is a phase error: then a halt ends
+            // the stage.
             residue = cbw.dataLength - uint32_t(o.dataIn.size());
-            if (m_pipe.writeIn(stage.data(), stage.size()) < 0)
+            const bool halt = residue > 0 && (residue > kMaxPadding || o.status == CswStatus::PhaseError);
+            if (!sendStage(o.dataIn, halt ? o.dataIn.size() : cbw.dataLength))
                 return false;
+            if (halt)
+                m_pipe.haltIn();
         }
     } else if (cbw.dataLength > 0) {
         residue = cbw.dataLength - std::min(cbw.dataLength, o.dataOutTaken);
