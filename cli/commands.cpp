@@ -4,6 +4,7 @@
 #include "failure_text.h"
 #include "inputs.h"
 #include "management.h"
+#include "shown_text.h"
 
 #include <cstring>
 
@@ -90,7 +91,10 @@ void idGet(Recorder& rec, Result& r)
     const bool isText = policeNumberText(bytes, &text, &hex);
     r.fields["id"] = isText ? nlohmann::ordered_json(text) : nlohmann::ordered_json();
     r.fields["id_hex"] = hex;
-    const std::string shown = isText ? (text.empty() ? std::string("(none)") : text) : "(not GBK text: " + hex + ")";
+    // GBK holds the control characters too: the recorder's text must not
+    // reach the terminal raw.
+    const std::string shown =
+        isText ? (text.empty() ? std::string("(none)") : shownText(text)) : "(not GBK text: " + hex + ")";
     r.line += (r.line.empty() ? "" : "  ") + std::string("police number ") + shown;
 }
 
