@@ -116,6 +116,32 @@ void idSet(Recorder& rec, const CommandInput& in, const Options& o, Result& r)
     r.line = "police number set to " + o.idText;
 }
 
+// Set password's status byte says nothing: a log-in with the new password
+// tells whether the recorder took it.
+void passwordChange(Recorder& rec, const CommandInput& in, Result& r)
+{
+    char bytes[kPasswordLength + 1];
+    passwordBytes(in.newPassword, bytes);
+    const CommandResult set = CmdSetPassword(*rec.device, bytes);
+    if (!set.isDone()) {
+        std::memset(bytes, 0, sizeof bytes);
+        return failTransfer(r, set, "setting the password");
+    }
+    const CommandResult login = CmdLogin(*rec.device, bytes);
+    std::memset(bytes, 0, sizeof bytes);
+    switch (login.outcome) {
+    case Outcome::Done:
+        r.line = "password changed";
+        break;
+    case Outcome::Refused:
+        r.fail(kRefused, "the recorder did not take the new password.");
+        break;
+    case Outcome::Failed:
+        failTransfer(r, login, "logging in with the new password");
+        break;
+    }
+}
+
 void timeSet(Recorder& rec, const CommandInput& in, Result& r)
 {
     const CommandResult set = CmdSetTime(*rec.device, &in.time);
@@ -247,18 +273,9 @@ void runCommand(const Options& o, const CommandInput& in, std::vector<Recorder>&
         case Command::IdSet:
             idSet(rec, in, o, r);
             break;
-        case Command::PasswordChange: {
-            char bytes[kPasswordLength + 1];
-            passwordBytes(in.newPassword, bytes);
-            // The recorder's status byte is not looked at: delivered is done.
-            const CommandResult set = CmdSetPassword(*rec.device, bytes);
-            if (set.isDone())
-                r.line = "password changed";
-            else
-                failTransfer(r, set, "setting the password");
-            std::memset(bytes, 0, sizeof bytes);
+        case Command::PasswordChange:
+            passwordChange(rec, in, r);
             break;
-        }
         case Command::UDisk: {
             const CommandResult udisk = CmdIntoUDiskMode(*rec.device);
             if (udisk.isDone())
