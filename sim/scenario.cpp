@@ -138,8 +138,8 @@ bool applyScenario(StorageStack& stack, const std::string& scenario, std::string
         } else if (token == "refuse-password-change" || (key == "fault" && isRecorderFault(value))) {
             std::string why;
             const std::string words = key == "fault" ? value : token;
-            Recorder probe;
-            if (!applyRecorderFault(words, probe, &why)) {
+            Recorder trial;  // the words checked now, applied once the recorders are known
+            if (!applyRecorderFault(words, trial, &why)) {
                 *error = "bad fault token (" + why + "): " + token;
                 return false;
             }
