@@ -33,8 +33,13 @@ int prepare(const Options& o, Environment& env, std::string* password, CommandIn
         return usage(env, error);
     if (o.command == Command::PasswordChange) {
         std::string again;
-        if (!source.newPassword("new password", &in->newPassword, &error) ||
-            !source.newPassword("new password again", &again, &error))
+        if (!source.newPassword("new password", &in->newPassword, &error))
+            return usage(env, error);
+        // Enter at a prompt without echo gives one easily, and the recorder
+        // would then hold six zero bytes.
+        if (in->newPassword.empty())
+            return usage(env, "the new password is empty; nothing was changed.");
+        if (!source.newPassword("new password again", &again, &error))
             return usage(env, error);
         if (in->newPassword != again)
             return usage(env, "the two new passwords differ; nothing was changed.");

@@ -4,6 +4,7 @@
 #include "failure_text.h"
 #include "inputs.h"
 #include "management.h"
+#include "shown_text.h"
 
 #include <cstring>
 
@@ -90,7 +91,10 @@ void idGet(Recorder& rec, Result& r)
     const bool isText = policeNumberText(bytes, &text, &hex);
     r.fields["id"] = isText ? nlohmann::ordered_json(text) : nlohmann::ordered_json();
     r.fields["id_hex"] = hex;
-    const std::string shown = isText ? (text.empty() ? std::string("(none)") : text) : "(not GBK text: " + hex + ")";
+    // GBK holds the control characters too: the recorder's text must not
+    // reach the terminal raw.
+    const std::string shown =
+        isText ? (text.empty() ? std::string("(none)") : shownText(text)) : "(not GBK text: " + hex + ")";
     r.line += (r.line.empty() ? "" : "  ") + std::string("police number ") + shown;
 }
 
@@ -110,6 +114,32 @@ void idSet(Recorder& rec, const CommandInput& in, const Options& o, Result& r)
     r.fields["id"] = o.idText;
     r.fields["id_hex"] = hex;
     r.line = "police number set to " + o.idText;
+}
+
+// Set password's status byte says nothing: a log-in with the new password
+// tells whether the recorder took it.
+void passwordChange(Recorder& rec, const CommandInput& in, Result& r)
+{
+    char bytes[kPasswordLength + 1];
+    passwordBytes(in.newPassword, bytes);
+    const CommandResult set = CmdSetPassword(*rec.device, bytes);
+    if (!set.isDone()) {
+        std::memset(bytes, 0, sizeof bytes);
+        return failTransfer(r, set, "setting the password");
+    }
+    const CommandResult login = CmdLogin(*rec.device, bytes);
+    std::memset(bytes, 0, sizeof bytes);
+    switch (login.outcome) {
+    case Outcome::Done:
+        r.line = "password changed";
+        break;
+    case Outcome::Refused:
+        r.fail(kRefused, "the recorder did not take the new password.");
+        break;
+    case Outcome::Failed:
+        failTransfer(r, login, "logging in with the new password");
+        break;
+    }
 }
 
 void timeSet(Recorder& rec, const CommandInput& in, Result& r)
@@ -243,18 +273,9 @@ void runCommand(const Options& o, const CommandInput& in, std::vector<Recorder>&
         case Command::IdSet:
             idSet(rec, in, o, r);
             break;
-        case Command::PasswordChange: {
-            char bytes[kPasswordLength + 1];
-            passwordBytes(in.newPassword, bytes);
-            // The recorder's status byte is not looked at: delivered is done.
-            const CommandResult set = CmdSetPassword(*rec.device, bytes);
-            if (set.isDone())
-                r.line = "password changed";
-            else
-                failTransfer(r, set, "setting the password");
-            std::memset(bytes, 0, sizeof bytes);
+        case Command::PasswordChange:
+            passwordChange(rec, in, r);
             break;
-        }
         case Command::UDisk: {
             const CommandResult udisk = CmdIntoUDiskMode(*rec.device);
             if (udisk.isDone())

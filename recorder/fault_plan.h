@@ -25,6 +25,7 @@
 // bytes of management answers and the format of sense data.
 #pragma once
 
+#include "recorder.h"
 #include "sense.h"
 
 #include <array>
@@ -117,5 +118,15 @@ bool parseFault(const std::string& words, Fault* out, std::string* error);
 // Returns false when `key` is not one of them; `*valid` tells whether the value
 // was good.
 bool parseFaultKey(const std::string& key, const std::string& value, Fault* out, bool* valid);
+
+// What the recorder itself does wrong, rather than how a command travels:
+//   refuse-password-change [count=N|count=always]
+//                     set password answered with status 0 (SCSI status GOOD),
+//                     the new password not taken; count as for the faults
+// Each front end hands these words to its recorder rather than to its plan.
+bool isRecorderFault(const std::string& words);
+// Adds the fault to `recorder`; false, with a reason in `error`, for words it
+// does not know.
+bool applyRecorderFault(const std::string& words, Recorder& recorder, std::string* error);
 
 }  // namespace sim

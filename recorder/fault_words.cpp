@@ -169,4 +169,39 @@ bool parseFaultKey(const std::string& key, const std::string& value, Fault* out,
     return true;
 }
 
+bool isRecorderFault(const std::string& words)
+{
+    std::istringstream in(words);
+    std::string first;
+    return (in >> first) && first == "refuse-password-change";
+}
+
+bool applyRecorderFault(const std::string& words, Recorder& recorder, std::string* error)
+{
+    std::istringstream in(words);
+    std::string first, word;
+    if (!(in >> first) || first != "refuse-password-change") {
+        *error = "unknown recorder fault: " + words;
+        return false;
+    }
+    int count = 1;
+    while (in >> word) {
+        long v = 0;
+        if (word == "count=always") {
+            count = Recorder::kRefuseEvery;
+        } else if (word.rfind("count=", 0) == 0 && parseNumber(word.substr(6), 10, 1000000, &v) && v > 0) {
+            count = int(v);
+        } else {
+            *error = "bad word in fault: " + word;
+            return false;
+        }
+    }
+    int& refused = recorder.refusedPasswordChanges;
+    if (count == Recorder::kRefuseEvery || refused == Recorder::kRefuseEvery)
+        refused = Recorder::kRefuseEvery;
+    else
+        refused += count;
+    return true;
+}
+
 }  // namespace sim

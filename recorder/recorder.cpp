@@ -66,6 +66,13 @@ uint32_t Recorder::answerManagement(const uint8_t* cdb, uint8_t* response, uint3
         r[0] = std::memcmp(cdb + 5, password.data(), 6) == 0 ? 1 : 0;
         break;
     case vendor::kSubSetPassword:
+        if (refusedPasswordChanges != 0) {
+            // Refused: the old password stays.
+            if (refusedPasswordChanges > 0)
+                --refusedPasswordChanges;
+            r[0] = 0;
+            break;
+        }
         std::memcpy(password.data(), cdb + 5, 6);
         r[0] = 1;
         break;

@@ -34,6 +34,11 @@ public:
     // What storage reads (0x04, 0x06, 0x07) deliver: these bytes, then zeros.
     std::vector<uint8_t> storageReadData;
     int loginCount = 0;
+    // Set-password commands the recorder answers with status 0 without taking
+    // the new password (kRefuseEvery: all of them); the fault words'
+    // refuse-password-change.
+    static constexpr int kRefuseEvery = -1;
+    int refusedPasswordChanges = 0;
 
     void resetToFactory();
     // The recorder's clock runs with the PC's, sub-second phase included: it

@@ -85,6 +85,7 @@ bool applyScenario(StorageStack& stack, const std::string& scenario, std::string
     long long clockMs = 0;
     std::vector<uint8_t> policeNumber;
     std::vector<NamedRecorder> recorders;
+    std::vector<std::string> recorderFaults;  // for every recorder named
     bool none = false;
     stack.attachDisk('C');
     stack.attachDisk('D');
@@ -134,6 +135,15 @@ bool applyScenario(StorageStack& stack, const std::string& scenario, std::string
                 *error = "unknown scenario token: " + token;
                 return false;
             }
+        } else if (token == "refuse-password-change" || (key == "fault" && isRecorderFault(value))) {
+            std::string why;
+            const std::string words = key == "fault" ? value : token;
+            Recorder trial;  // the words checked now, applied once the recorders are known
+            if (!applyRecorderFault(words, trial, &why)) {
+                *error = "bad fault token (" + why + "): " + token;
+                return false;
+            }
+            recorderFaults.push_back(words);
         } else if (key == "fault") {
             std::string why;
             if (!parseFault(value, &fault, &why) || !stack.addFault(fault)) {
@@ -165,6 +175,9 @@ bool applyScenario(StorageStack& stack, const std::string& scenario, std::string
         r.setClockOffsetMicros((named.hasOffset ? named.offsetMs : clockMs) * 1000);
         if (!policeNumber.empty())
             std::memcpy(r.policeNumber.data(), policeNumber.data(), 13);
+        std::string unused;
+        for (const std::string& words : recorderFaults)
+            applyRecorderFault(words, r, &unused);
     }
     return true;
 }

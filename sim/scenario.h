@@ -24,6 +24,9 @@
 //                          names every fault both front ends know)
 //   fault=WORDS            any fault of the plan in its words, such as
 //                          fault=check-condition sub=08 sense=02/04/00 count=2
+//   refuse-password-change every recorder answers the next set password with
+//                          status 0 and keeps its password (fault=refuse-password-change
+//                          count=always: every one)
 //   sense=descriptor       sense data in descriptor format (0x72) instead of fixed (0x70)
 //
 // The log (call_log.h) writes one line per call, flushed at once.

@@ -124,7 +124,7 @@ TEST_F(Commands, PasswordChangeFromStandardInput)
     env.variables.erase("KORVANE_PASSWORD");
     env.stdinLines = {"old123", "new456", "new456"};
     EXPECT_EQ(run({"--password-stdin", "password", "change"}), 0) << env.errText;
-    EXPECT_EQ((Sub{{'G', kSubLogin}, {'G', kSubSetPassword}}), management());
+    EXPECT_EQ((Sub{{'G', kSubLogin}, {'G', kSubSetPassword}, {'G', kSubLogin}}), management());
     const std::vector<sim::Call> set = managementCalls(kSubSetPassword);
     EXPECT_EQ(cdbBytes(set[0], 5, 10), (std::vector<uint8_t>{'N', 'E', 'W', '4', '5', '6'}));
     EXPECT_EQ(std::string(stack.recorder('G')->password.begin(), stack.recorder('G')->password.end()), "NEW456");

@@ -147,6 +147,20 @@ check "refused log-in: status 1" is "$status" 1
 check "refused log-in: only the log-ins went out" is "$(subops)" "07 07"
 check "refused log-in: one sentence per recorder" is "$(grep -c 'refused the password' "$work/err")" 2
 
+# The log-in password from KORVANE_PASSWORD, the new ones from standard input.
+cli_stdin $'\n\n' --password-stdin --drive G: password change
+check "password change to an empty one: usage error" is "$status" 2
+check "password change to an empty one: nothing sent" is "$(cat "$log")" ""
+KORVANE_SIM="$KORVANE_SIM,refuse-password-change" cli_stdin $'new456\nnew456\n' --password-stdin --drive G: password change
+check "password change not taken: status 1" is "$status" 1
+check "password change not taken: confirmed by a log-in with it" is "$(subops)" "07 01 07"
+check "password change not taken: the log-in carries the new password" has "$log" "cdb=fa5566fe074e4557343536"
+check "password change not taken: says so" has "$work/err" "did not take the new password"
+
+# ESC [ 1 A, ESC [ 2 K: cursor up, erase the line
+KORVANE_SIM="$KORVANE_SIM,police-number=1b5b31411b5b324b" cli --drive G: id get
+check "a police number with control characters: printed escaped" is "$(cat "$work/out")" 'G:  police number \x1b[1A\x1b[2K'
+
 KORVANE_SIM="none" cli --json status
 check "no recorder: status 3" is "$status" 3
 check "no recorder: JSON" has "$work/out" '"code": 3'

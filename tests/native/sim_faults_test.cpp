@@ -153,6 +153,53 @@ TEST(SimFaults, ScenarioKeys)
     }
 }
 
+TEST(SimFaults, RefusedPasswordChangeKeepsTheOldPassword)
+{
+    // Three set-password commands in turn: the status byte each one got, and
+    // the password the recorder holds after each.
+    using Held = std::vector<std::string>;
+    const struct {
+        const char* scenario;
+        std::vector<uint8_t> statuses;
+        Held held;
+    } cases[] = {
+        {"", {1, 1, 1}, {"NEWPW1", "NEWPW2", "NEWPW3"}},
+        {"refuse-password-change", {0, 1, 1}, {"000000", "NEWPW2", "NEWPW3"}},
+        {"fault=refuse-password-change count=2", {0, 0, 1}, {"000000", "000000", "NEWPW3"}},
+        {"fault=refuse-password-change count=always", {0, 0, 0}, {"000000", "000000", "000000"}},
+        // Only the answer byte: the password is taken all the same.
+        {"status=01:00", {0, 1, 1}, {"NEWPW1", "NEWPW2", "NEWPW3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        sim::StorageStack stack;
+        std::string error;
+        ASSERT_TRUE(sim::applyScenario(stack, c.scenario, &error)) << error;
+        stack.install();
+        UsbScsiCmd device;
+        ASSERT_EQ(device.Open(), 1);
+        std::vector<uint8_t> statuses;
+        Held held;
+        for (const char* password : {"NEWPW1", "NEWPW2", "NEWPW3"}) {
+            const CommandResult set = CmdSetPassword(device, password);
+            EXPECT_TRUE(set.isDone()) << "delivered is done, whatever the status byte";
+            statuses.push_back(set.status);
+            const sim::Recorder& r = *stack.recorder('G');
+            held.emplace_back(r.password.begin(), r.password.end());
+        }
+        EXPECT_EQ(statuses, c.statuses);
+        EXPECT_EQ(held, c.held);
+        stack.uninstall();
+    }
+    for (const char* bad : {"fault=refuse-password-change count=0", "fault=refuse-password-change sub=01",
+                            "refuse-password-change=2"}) {
+        sim::StorageStack stack;
+        std::string error;
+        EXPECT_FALSE(sim::applyScenario(stack, bad, &error)) << bad;
+        EXPECT_NE(error.find(bad), std::string::npos) << error;
+    }
+}
+
 TEST(SimFaults, LogLineShowsWhatARequestCameBackWith)
 {
     sim::StorageStack stack;
