@@ -3,6 +3,8 @@
 // told, so that the clock algorithms run the same every time).
 #pragma once
 
+#include "DeviceTime.h"
+
 #include <cstdint>
 
 namespace pcclock {
@@ -11,6 +13,11 @@ class Source {
 public:
     // Microseconds since 1970-01-01 00:00 UTC, as precise as the source has it.
     virtual int64_t nowMicros() = 0;
+    // The local time as the system's timer keeps it (Windows: GetLocalTime),
+    // which may still show the previous second for up to a timer tick (1 to
+    // 16 ms) after the precise clock has passed its boundary: for showing the
+    // time, never for what a recorder is set to.
+    virtual DeviceTime coarseLocalTime() = 0;
     // Sleeps about this many microseconds (coarse: the system's timer).
     virtual void sleepMicros(int64_t micros) = 0;
     // Returns once the clock reads `micros` or later, with that reading.

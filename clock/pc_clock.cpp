@@ -49,6 +49,8 @@ DeviceTime localTime(int64_t micros)
 
 DeviceTime localTimeNow() { return localTime(nowMicros()); }
 
+DeviceTime coarseLocalTimeNow() { return source().coarseLocalTime(); }
+
 bool fromLocalTime(const DeviceTime& time, int64_t* seconds)
 {
     if (time.month < 1 || time.month > 12 || time.day < 1 || time.day > 31 || time.hour > 23 ||

@@ -32,8 +32,10 @@ int64_t waitUntil(int64_t micros);
 
 // The local time of the second that `micros` falls in.
 DeviceTime localTime(int64_t micros);
-// The local time of the present second.
+// The local time of the present second, by the precise clock.
 DeviceTime localTimeNow();
+// The local time by the system's timer (clock_source.h): for display only.
+DeviceTime coarseLocalTimeNow();
 // Seconds since 1970 UTC of a local time; false when the fields are no time.
 bool fromLocalTime(const DeviceTime& time, int64_t* seconds);
 

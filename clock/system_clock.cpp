@@ -104,6 +104,28 @@ int64_t systemNowMicros()
 #endif
 }
 
+DeviceTime systemCoarseLocalTime()
+{
+#ifdef _WIN32
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    DeviceTime t;
+    t.year = now.wYear;
+    t.month = now.wMonth;
+    t.day = now.wDay;
+    t.hour = now.wHour;
+    t.minute = now.wMinute;
+    t.second = now.wSecond;
+    return t;
+#elif defined(CLOCK_REALTIME_COARSE)
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+    return deviceTimeAt(ts.tv_sec);
+#else
+    return localTime(systemNowMicros());
+#endif
+}
+
 void systemSleepMicros(int64_t micros)
 {
     if (micros <= 0)
@@ -145,6 +167,7 @@ int64_t systemWaitUntil(int64_t target)
 class SystemClock final : public Source {
 public:
     int64_t nowMicros() override { return systemNowMicros(); }
+    DeviceTime coarseLocalTime() override { return systemCoarseLocalTime(); }
     void sleepMicros(int64_t micros) override { systemSleepMicros(micros); }
     int64_t waitUntil(int64_t micros) override { return systemWaitUntil(micros); }
 };

@@ -14,6 +14,16 @@ bool plausible(const DeviceTime& t)
            t.minute <= 59 && t.second <= 59;
 }
 
+// One step of splitmix64: the n-th draw of a fixed sequence, whatever the
+// platform's standard library.
+uint64_t mix(uint64_t n)
+{
+    uint64_t z = n * 0x9E3779B97F4A7C15ULL + 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
 }  // namespace
 
 Recorder::Recorder() { resetToFactory(); }
@@ -41,6 +51,26 @@ DeviceTime Recorder::now() const
 void Recorder::setClock(const DeviceTime& t)
 {
     m_offsetMicros = static_cast<int64_t>(secondsOfLocal(t)) * 1000000 - pcMicros();
+}
+
+void Recorder::setCommandLatency(int64_t meanMicros, int64_t spreadMicros)
+{
+    m_latencyMean = meanMicros > 0 ? meanMicros : 0;
+    m_latencySpread = spreadMicros > 0 ? spreadMicros : 0;
+    if (m_latencySpread > m_latencyMean)
+        m_latencySpread = m_latencyMean;
+    m_latencyDraws = 0;
+}
+
+int64_t Recorder::delayCommand()
+{
+    if (m_latencyMean == 0)
+        return 0;
+    const uint64_t span = static_cast<uint64_t>(2 * m_latencySpread + 1);
+    const int64_t delay = m_latencyMean - m_latencySpread + static_cast<int64_t>(mix(m_latencyDraws++) % span);
+    if (delay > 0)
+        pcclock::waitUntil(pcclock::nowMicros() + delay);
+    return delay;
 }
 
 void Recorder::answerProbe(uint8_t* data, uint32_t length) const

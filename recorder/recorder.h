@@ -52,6 +52,15 @@ public:
     // The PC clock the recorder runs by: microseconds since 1970 UTC.
     static int64_t pcMicros();
 
+    // The link's delay: the time between a command's sending and its taking
+    // effect, drawn for each command evenly from mean - spread to mean +
+    // spread microseconds (the same draws every run). None unless set.
+    void setCommandLatency(int64_t meanMicros, int64_t spreadMicros);
+    // Waits out the next command's delay on the PC clock source (clock_source.h),
+    // so that under a test's clock the time moves on by exactly that much.
+    // Returns the delay.
+    int64_t delayCommand();
+
     // Fills `data` (`length` bytes, pre-zeroed by the caller) with the answer
     // to the probe command (0x01).
     void answerProbe(uint8_t* data, uint32_t length) const;
@@ -63,6 +72,9 @@ public:
 
 private:
     int64_t m_offsetMicros = 0;
+    int64_t m_latencyMean = 0;
+    int64_t m_latencySpread = 0;
+    uint64_t m_latencyDraws = 0;
 };
 
 }  // namespace sim

@@ -25,6 +25,9 @@ void StorageStack::carryOut(Call& call, Drive& d, uint8_t* buffer, DWORD inSize,
     // What an ordinary disk says to a vendor command.
     Sense sense = kInvalidOperationCode;
     const bool recorderDrive = d.kind == DriveKind::Recorder;
+    // The command travels to the recorder before anything of it happens.
+    if (recorderDrive)
+        d.recorder.delayCommand();
 
     // A refused command is not carried out; a short answer is carried out, but
     // the bytes past its end never reach the data area.

@@ -83,6 +83,7 @@ bool applyScenario(StorageStack& stack, const std::string& scenario, std::string
     int variant = 1;
     std::string password = "000000";
     long long clockMs = 0;
+    int latencyMean = 0, latencySpread = 0;
     std::vector<uint8_t> policeNumber;
     std::vector<NamedRecorder> recorders;
     std::vector<std::string> recorderFaults;  // for every recorder named
@@ -115,6 +116,16 @@ bool applyScenario(StorageStack& stack, const std::string& scenario, std::string
             }
             recorders.push_back(r);
         } else if (key == "clock" && parseOffset(value, &clockMs)) {
+        } else if (key == "latency") {
+            const size_t colon = value.find(':');
+            const bool spread = colon != std::string::npos;
+            latencySpread = 0;
+            if (!parseInt(value.substr(0, colon), 10, &latencyMean) ||
+                (spread && !parseInt(value.substr(colon + 1), 10, &latencySpread)) ||
+                latencySpread > latencyMean) {
+                *error = "bad latency token (latency=MEAN_US[:SPREAD_US], spread at most the mean): " + token;
+                return false;
+            }
         } else if (key == "police-number" && value.size() <= 26 && value.size() % 2 == 0 &&
                    value.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
             policeNumber.assign(13, 0);
@@ -173,6 +184,7 @@ bool applyScenario(StorageStack& stack, const std::string& scenario, std::string
         const std::string& p = named.password.empty() ? password : named.password;
         std::memcpy(r.password.data(), p.data(), 6);
         r.setClockOffsetMicros((named.hasOffset ? named.offsetMs : clockMs) * 1000);
+        r.setCommandLatency(latencyMean, latencySpread);
         if (!policeNumber.empty())
             std::memcpy(r.policeNumber.data(), policeNumber.data(), 13);
         std::string unused;

@@ -14,6 +14,9 @@
 //   variant=N              probe variant 1 or 2 (of recorders that give none)
 //   password=XXXXXX        the recorder's password (six bytes; the same)
 //   clock=MS               the recorder's clock MS ms off the PC's (the same)
+//   latency=MEAN[:SPREAD]  every command takes MEAN +- SPREAD microseconds (evenly
+//                          spread, the same every run) from its sending to its
+//                          taking effect at the recorder (every recorder)
 //   police-number=HEX      the police number's bytes (up to 13, hexadecimal; every recorder)
 //   pull-after-discovery   the recorder is pulled out right after it answers its probe
 //   fail-ioctl=N           the N-th DeviceIoControl fails

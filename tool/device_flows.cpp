@@ -1,6 +1,6 @@
 #include "device_flows.h"
 
-#include "pc_clock.h"
+#include "device_clock.h"
 
 #include <cstring>
 
@@ -11,17 +11,18 @@ LoginResult LoginWithPassword(UsbScsiCmd& device, PasswordText& password)
     return CmdLogin(device, password).isDone() ? LoginResult::Accepted : LoginResult::Refused;
 }
 
-TimeSyncResult RunTimeSync(UsbScsiCmd& device, DeviceTime (*now)())
+TimeSyncResult RunTimeSync(UsbScsiCmd& device)
 {
     DeviceSession session(device);
     if (!device.Open())
         return TimeSyncResult::NoRecorder;
-    // The recorder starts the second it is given when the command arrives:
-    // sent right after the PC's second boundary, it starts it with the PC.
-    pcclock::waitForNextSecond();
-    const DeviceTime time = now();
+    // The second sent is read from the precise clock that was waited on: the
+    // system timer's local time may still show the one before.
+    UsbScsiCmd* devices[] = {&device};
+    devclock::SetResult set;
+    devclock::setClocks(devices, 1, true, &set);
     // A failed transfer is shown as the refusal is.
-    return CmdSetTime(device, &time).isDone() ? TimeSyncResult::Done : TimeSyncResult::Refused;
+    return set.result.isDone() ? TimeSyncResult::Done : TimeSyncResult::Refused;
 }
 
 int RunIntoUDiskMode(UsbScsiCmd& device)

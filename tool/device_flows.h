@@ -33,9 +33,12 @@ LoginResult RunLogin(UsbScsiCmd& device, ReadPassword&& readPassword)
 
 enum class TimeSyncResult { NoRecorder, Refused, Done };
 
-// Sets the recorder's clock to now(), taken once the recorder has answered and
-// the PC clock has passed its next second boundary (at most a second later).
-TimeSyncResult RunTimeSync(UsbScsiCmd& device, DeviceTime (*now)());
+// Sets the recorder's clock as korvane-cli's aligned time sync does, once the
+// recorder has answered: on the PC clock's next second boundary (at most a
+// second later), to the second that clock has just begun, so that the
+// recorder starts it when the PC does; a command the system held up is sent
+// again at the next boundary.
+TimeSyncResult RunTimeSync(UsbScsiCmd& device);
 
 // Switches the recorder into USB-disk mode; 1 when a recorder was found and
 // the command delivered (the menu shows nothing either way).

@@ -9,24 +9,6 @@
 
 #include <new>
 
-namespace {
-
-DeviceTime LocalDeviceTime()
-{
-    SYSTEMTIME now = {};
-    ::GetLocalTime(&now);
-    DeviceTime t;
-    t.year = now.wYear;
-    t.month = now.wMonth;
-    t.day = now.wDay;
-    t.hour = now.wHour;
-    t.minute = now.wMinute;
-    t.second = now.wSecond;
-    return t;
-}
-
-}  // namespace
-
 CMenuDlg* g_pMenuDlg = nullptr;
 
 CMenuDlg* GetMenuDlg()
@@ -182,7 +164,7 @@ void CMenuDlg::OnTimeSync()
     TimeSyncResult result;
     {
         CWaitCursor wait;
-        result = RunTimeSync(device, &LocalDeviceTime);
+        result = RunTimeSync(device);
     }
     ShowResultMessage(result);
 }

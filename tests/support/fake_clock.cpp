@@ -1,10 +1,14 @@
 #include "fake_clock.h"
 
+#include "pc_clock.h"
+
 namespace testclock {
 
 FakeClock::FakeClock(int64_t startMicros) : m_now(startMicros), m_replaced(pcclock::setSource(this)) {}
 
 FakeClock::~FakeClock() { pcclock::setSource(m_replaced); }
+
+DeviceTime FakeClock::coarseLocalTime() { return pcclock::localTime(m_now.load() - m_coarseLag.load()); }
 
 void FakeClock::sleepMicros(int64_t micros)
 {

@@ -64,8 +64,6 @@ void fill(PasswordText& buffer, const char* text)
     readLikeAField(text, buffer, sizeof buffer);
 }
 
-DeviceTime fixedTime() { return DeviceTime{2013, 10, 15, 6, 43, 9}; }
-
 // ---------------------------------------------------------------------------
 // Every flow, every outcome: the handle goes back.
 
@@ -74,7 +72,7 @@ TEST(DeviceFlows, EveryFlowGivesTheRecordersHandleBackWhateverTheOutcome)
     const std::vector<std::pair<const char*, std::function<void(UsbScsiCmd&)>>> flows = {
         {"login", [](UsbScsiCmd& d) { RunLogin(d, [](char* b, int n) { readLikeAField("abc123", b, n); }); }},
         {"wrong login", [](UsbScsiCmd& d) { RunLogin(d, [](char* b, int n) { readLikeAField("x", b, n); }); }},
-        {"time sync", [](UsbScsiCmd& d) { RunTimeSync(d, &fixedTime); }},
+        {"time sync", [](UsbScsiCmd& d) { RunTimeSync(d); }},
         {"usb disk", [](UsbScsiCmd& d) { RunIntoUDiskMode(d); }},
         {"change password", [](UsbScsiCmd& d) {
              PasswordText o, n, a;
@@ -123,7 +121,7 @@ TEST(DeviceFlows, RefusedAndShortAnswersAreFailures)
     auto login = [](UsbScsiCmd& d) {
         return int(RunLogin(d, [](char* b, int n) { readLikeAField("abc123", b, n); }));
     };
-    auto timeSync = [](UsbScsiCmd& d) { return int(RunTimeSync(d, &fixedTime)); };
+    auto timeSync = [](UsbScsiCmd& d) { return int(RunTimeSync(d)); };
     auto changePassword = [](UsbScsiCmd& d) {
         PasswordText o, n, a;
         fill(o, "ABC123"), fill(n, "NEW111"), fill(a, "NEW111");
@@ -246,46 +244,86 @@ TEST(LoginFlow, OutcomesAndWhenThePasswordIsRead)
 // ---------------------------------------------------------------------------
 // Time sync
 
-sim::StorageStack* g_stackForClock = nullptr;
-int g_vendorCallsWhenTimeTaken = -1;
-
-DeviceTime timeNotingDiscovery()
+// The set-time bytes 5 to 11 (year / 100, year % 100, month, day, hour,
+// minute, second) of the local time of the second that `micros` falls in.
+std::vector<uint8_t> setTimeBytesOf(int64_t micros)
 {
-    g_vendorCallsWhenTimeTaken = static_cast<int>(g_stackForClock->vendorCalls().size());
-    return fixedTime();
+    const DeviceTime t = pcclock::localTime(micros);
+    return {static_cast<uint8_t>(t.year / 100), static_cast<uint8_t>(t.year % 100),
+            static_cast<uint8_t>(t.month), static_cast<uint8_t>(t.day), static_cast<uint8_t>(t.hour),
+            static_cast<uint8_t>(t.minute), static_cast<uint8_t>(t.second)};
 }
 
-TEST(TimeSyncFlow, SendsTheTimeTakenOnceTheRecorderHasAnswered)
+// Moves the fake clock on while the recorder answers its probe.
+void slowProbe(const sim::Call& call, void* context)
 {
+    if (call.kind == sim::Call::Kind::DeviceIoControl && call.letter == 'G' && call.request.cdb[3] == kOpProbe)
+        static_cast<testclock::FakeClock*>(context)->advance(2);
+}
+
+TEST(TimeSyncFlow, WaitsForTheBoundaryAfterTheRecorderHasAnswered)
+{
+    // The boundary passes while discovery runs: the one after it counts.
+    testclock::FakeClock clock(testclock::kSomeNoonMicros + 999999);
     Machine m;
-    g_stackForClock = &m.stack;
-    g_vendorCallsWhenTimeTaken = -1;
+    m.stack.setObserver(&slowProbe, &clock);
     UsbScsiCmd device;
-    EXPECT_EQ(RunTimeSync(device, &timeNotingDiscovery), TimeSyncResult::Done);
-    EXPECT_GT(g_vendorCallsWhenTimeTaken, 0);  // the probe had been answered
+    EXPECT_EQ(RunTimeSync(device), TimeSyncResult::Done);
     ASSERT_EQ(m.subOperations(), std::vector<int>{kSubSetTime});
-    EXPECT_EQ(cdbBytes(m.management()[0], 5, 11),
-              (std::vector<uint8_t>{20, 13, 10, 15, 6, 43, 9}));
+    EXPECT_EQ(cdbBytes(m.management()[0], 5, 11), setTimeBytesOf(testclock::kSomeNoonMicros + 2000000));
+    EXPECT_EQ(m.recorder().clockOffsetMicros(), 0);
 }
 
-int64_t g_clockReadAt = -1;
-
-DeviceTime timeNotingTheMoment()
+TEST(TimeSyncFlow, SetsTheSecondItWaitedForWhenTheSystemTimerLags)
 {
-    g_clockReadAt = pcclock::nowMicros();
-    return fixedTime();
+    // Sent at the next boundary, not at once (half a second behind) nor a
+    // later one. On Windows the local time by the system timer may still show
+    // the old second for up to a tick after the precise clock's boundary: the
+    // second sent is the one the precise clock has begun.
+    const struct {
+        int64_t startInSecond;
+        int64_t coarseLag;
+    } cases[] = {
+        {500000, 0}, {500000, 1000}, {500000, 10000}, {500000, 15600}, {999000, 15600}, {1, 16000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("started at +" + std::to_string(c.startInSecond) + " us, timer " +
+                     std::to_string(c.coarseLag) + " us behind");
+        testclock::FakeClock clock(testclock::kSomeNoonMicros + c.startInSecond);
+        clock.setCoarseLag(c.coarseLag);
+        Machine m;
+        UsbScsiCmd device;
+        EXPECT_EQ(RunTimeSync(device), TimeSyncResult::Done);
+        const int64_t boundary = testclock::kSomeNoonMicros + 1000000;
+        ASSERT_EQ(m.subOperations(), std::vector<int>{kSubSetTime});
+        EXPECT_EQ(cdbBytes(m.management()[0], 5, 11), setTimeBytesOf(boundary));
+        // It arrived at the boundary with the boundary's second: exactly on time.
+        EXPECT_EQ(m.recorder().clockOffsetMicros(), 0);
+    }
 }
 
-TEST(TimeSyncFlow, TakesTheTimeRightAfterTheNextSecondBoundary)
+// Holds the first set-time up for 20 ms after it reached the recorder, as a
+// system that leaves the process waiting right after the boundary.
+void holdUpFirstSetTime(const sim::Call& call, void* context)
 {
-    // Half-way through a second: sending at once would leave the recorder half a second behind.
-    testclock::FakeClock clock(testclock::kSomeNoonMicros + 500000);
+    auto* clock = static_cast<testclock::FakeClock*>(context);
+    if (call.kind == sim::Call::Kind::DeviceIoControl && call.request.cdb[3] == kOpManagement &&
+        call.request.cdb[4] == kSubSetTime && clock->nowMicros() == testclock::kSomeNoonMicros + 1000000)
+        clock->advance(20000);
+}
+
+TEST(TimeSyncFlow, SendsAHeldUpSetTimeAgainAtTheNextBoundary)
+{
+    testclock::FakeClock clock(testclock::kSomeNoonMicros + 400000);
+    clock.setCoarseLag(15600);
     Machine m;
+    m.stack.setObserver(&holdUpFirstSetTime, &clock);
     UsbScsiCmd device;
-    g_clockReadAt = -1;
-    EXPECT_EQ(RunTimeSync(device, &timeNotingTheMoment), TimeSyncResult::Done);
-    // Read at the next boundary, not a later one.
-    EXPECT_EQ(g_clockReadAt, testclock::kSomeNoonMicros + 1000000);
+    EXPECT_EQ(RunTimeSync(device), TimeSyncResult::Done);
+    ASSERT_EQ(m.subOperations(), (std::vector<int>{kSubSetTime, kSubSetTime}));
+    EXPECT_EQ(cdbBytes(m.management()[0], 5, 11), setTimeBytesOf(testclock::kSomeNoonMicros + 1000000));
+    EXPECT_EQ(cdbBytes(m.management()[1], 5, 11), setTimeBytesOf(testclock::kSomeNoonMicros + 2000000));
+    EXPECT_EQ(m.recorder().clockOffsetMicros(), 0);
 }
 
 TEST(TimeSyncFlow, RefusalsAndFailedTransfersAreFailures)
@@ -294,21 +332,21 @@ TEST(TimeSyncFlow, RefusalsAndFailedTransfersAreFailures)
         Machine m;
         m.stack.scriptStatus(kSubSetTime, 0);
         UsbScsiCmd device;
-        EXPECT_EQ(RunTimeSync(device, &fixedTime), TimeSyncResult::Refused);
+        EXPECT_EQ(RunTimeSync(device), TimeSyncResult::Refused);
     }
     {
         Machine m(Machine::PulledAfterDiscovery);
         UsbScsiCmd device;
-        EXPECT_EQ(RunTimeSync(device, &fixedTime), TimeSyncResult::Refused);
+        EXPECT_EQ(RunTimeSync(device), TimeSyncResult::Refused);
     }
     {
+        testclock::FakeClock clock(testclock::kSomeNoonMicros + 500000);
         Machine m(Machine::NoRecorder);
-        g_stackForClock = &m.stack;
-        g_vendorCallsWhenTimeTaken = -1;
         UsbScsiCmd device;
-        EXPECT_EQ(RunTimeSync(device, &timeNotingDiscovery), TimeSyncResult::NoRecorder);
-        EXPECT_EQ(g_vendorCallsWhenTimeTaken, -1);
+        EXPECT_EQ(RunTimeSync(device), TimeSyncResult::NoRecorder);
         EXPECT_TRUE(m.management().empty());
+        // No wait for a boundary without a recorder.
+        EXPECT_EQ(clock.nowMicros(), testclock::kSomeNoonMicros + 500000);
     }
 }
 
