@@ -61,7 +61,10 @@ void ControlDir::writeState()
 
 bool ControlDir::apply(const std::string& line, std::string* error)
 {
-    if (line.rfind("fault ", 0) == 0) {
+    if (line.rfind("fault ", 0) == 0 && sim::isRecorderFault(line.substr(6))) {
+        if (!m_disk.addRecorderFault(line.substr(6), error))
+            return false;
+    } else if (line.rfind("fault ", 0) == 0) {
         Fault f;
         if (!sim::parseFault(line.substr(6), &f, error))
             return false;

@@ -79,6 +79,12 @@ Sense ScsiDisk::pendingSense() const
     return m_sense;
 }
 
+bool ScsiDisk::addRecorderFault(const std::string& words, std::string* error)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return sim::applyRecorderFault(words, m_recorder, error);
+}
+
 void ScsiDisk::resetRecorder()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

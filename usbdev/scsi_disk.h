@@ -40,6 +40,9 @@ public:
     // Faults of the recorder's plan (every kind), and statuses scripted for
     // management answers.
     void addFault(const Fault& f);
+    // What the recorder itself is to do wrong (sim::isRecorderFault's words);
+    // false, with the reason, for words it does not know.
+    bool addRecorderFault(const std::string& words, std::string* error);
     void scriptStatus(uint8_t subOperation, uint8_t status);
     void clearFaults();
     // A unit attention for the first command after attach (other than INQUIRY

@@ -48,6 +48,28 @@ protected:
     }
 };
 
+// The recorder's own faults reach it through the same `fault` instruction as
+// the faults of the transport: a refused password change keeps the old one.
+TEST_F(ControlDirTest, ARefusedPasswordChangeKeepsTheOldPassword)
+{
+    ControlDir control(dir, disk);
+    std::string error;
+    ASSERT_TRUE(control.open(&error)) << error;
+    ASSERT_TRUE(control.apply("fault refuse-password-change", &error)) << error;
+    EXPECT_FALSE(control.apply("fault refuse-password-change count=x", &error));
+
+    const Outcome refused = run(management(0x01, {'N', 'E', 'W', '4', '5', '6'}));
+    ASSERT_FALSE(refused.dataIn.empty());
+    EXPECT_EQ(refused.dataIn[0], 0);
+    EXPECT_EQ(std::string(recorder.password.begin(), recorder.password.end()), "000000");
+
+    // Once only: the next change is taken.
+    const Outcome taken = run(management(0x01, {'N', 'E', 'W', '4', '5', '6'}));
+    ASSERT_FALSE(taken.dataIn.empty());
+    EXPECT_NE(taken.dataIn[0], 0);
+    EXPECT_EQ(std::string(recorder.password.begin(), recorder.password.end()), "NEW456");
+}
+
 TEST_F(ControlDirTest, StateWrittenFromTwoThreadsIsAlwaysWhole)
 {
     const std::string keys =
