@@ -182,8 +182,9 @@ def suite(res, cli, devs):
                 stdin="000000\nxyz789\nxyz789\n")
     check(s, "password change -> 0", r.code == 0, r)
     check(s, "password change: the recorder holds the new one", d2.state()["password"] == b"XYZ789".hex(), d2.state())
-    check(s, "password change: log-in with the old, then the new one as sent",
-          mgmt_sent(d2, mark) == [mgmt(7, b"000000"), mgmt(1, b"XYZ789")], mgmt_sent(d2, mark))
+    check(s, "password change: log-in with the old, the new one as sent, then a log-in with it",
+          mgmt_sent(d2, mark) == [mgmt(7, b"000000"), mgmt(1, b"XYZ789"), mgmt(7, b"XYZ789")],
+          mgmt_sent(d2, mark))
 
     # --all time sync over three recorders, one of which refuses the password.
     for d in devs:
