@@ -9,6 +9,17 @@
  * CConnectDV) looks for the recorder first, as CConnectDV does.
  * Calls from several threads are serialised inside the library.
  *
+ * A recorder unplugged and plugged in again: the library keeps the volume it
+ * opened, which no longer reaches the recorder, so every function returns 0
+ * (transfer failed) and looks for nothing. Call CDisconnectDV, then
+ * CConnectDV, to find the recorder again.
+ *
+ * Stack: a call builds its request record (64 KiB of data area and its
+ * header) on the calling thread's stack, about 66 KiB in the library's own
+ * frames (CConnectDV and every command alike) before the system's pass-through
+ * call adds its own. Give a thread that calls in at least 128 KiB of stack
+ * (the default thread stack of Windows and Linux is far larger).
+ *
  * Results:
  *   CConnectDV      1 recorder found, 0 none
  *   CDisconnectDV   always 1; the volume is closed

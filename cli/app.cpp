@@ -6,9 +6,40 @@
 #include "options.h"
 #include "recorders.h"
 #include "report.h"
+#include "secure_wipe.h"
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 namespace kvcli {
 namespace {
+
+// While a password is held the process leaves no core dump and lets no other
+// process of the user read its memory; the earlier setting comes back after.
+class NoDumps {
+public:
+    NoDumps()
+    {
+#ifdef __linux__
+        m_before = prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+        if (m_before > 0)
+            prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
+    }
+    NoDumps(const NoDumps&) = delete;
+    NoDumps& operator=(const NoDumps&) = delete;
+    ~NoDumps()
+    {
+#ifdef __linux__
+        if (m_before > 0)
+            prctl(PR_SET_DUMPABLE, m_before, 0, 0, 0);
+#endif
+    }
+
+private:
+    int m_before = -1;
+};
 
 int usage(Environment& env, const std::string& sentence)
 {
@@ -33,6 +64,7 @@ int prepare(const Options& o, Environment& env, std::string* password, CommandIn
         return usage(env, error);
     if (o.command == Command::PasswordChange) {
         std::string again;
+        kvwipe::WipeOnExit wipeAgain(again);
         if (!source.newPassword("new password", &in->newPassword, &error))
             return usage(env, error);
         // Enter at a prompt without echo gives one easily, and the recorder
@@ -56,8 +88,11 @@ int run(const std::vector<std::string>& args, Environment& env)
     if (status >= 0)
         return status;
 
+    const NoDumps noDumps;
     std::string password;
     CommandInput input;
+    kvwipe::WipeOnExit wipePassword(password);
+    kvwipe::WipeOnExit wipeNewPassword(input.newPassword);
     status = prepare(o, env, &password, &input);
     if (status >= 0)
         return status;

@@ -4,6 +4,7 @@
 #include "failure_text.h"
 #include "inputs.h"
 #include "management.h"
+#include "secure_wipe.h"
 #include "shown_text.h"
 
 #include <cstring>
@@ -124,11 +125,11 @@ void passwordChange(Recorder& rec, const CommandInput& in, Result& r)
     passwordBytes(in.newPassword, bytes);
     const CommandResult set = CmdSetPassword(*rec.device, bytes);
     if (!set.isDone()) {
-        std::memset(bytes, 0, sizeof bytes);
+        kvwipe::wipe(bytes, sizeof bytes);
         return failTransfer(r, set, "setting the password");
     }
     const CommandResult login = CmdLogin(*rec.device, bytes);
-    std::memset(bytes, 0, sizeof bytes);
+    kvwipe::wipe(bytes, sizeof bytes);
     switch (login.outcome) {
     case Outcome::Done:
         r.line = "password changed";
@@ -240,7 +241,7 @@ void logIn(std::vector<Recorder>& recorders, const std::string& password, std::v
             failTransfer(results[i], login, "logging in");
             break;
         }
-        std::memset(bytes, 0, sizeof bytes);
+        kvwipe::wipe(bytes, sizeof bytes);
     }
 }
 

@@ -1,5 +1,6 @@
 // What the console does alike on every platform: lines from standard input.
 #include "console.h"
+#include "secure_wipe.h"
 
 #include <cstdio>
 
@@ -13,14 +14,15 @@ void Console::stripLineEnd(std::string* line)
 
 bool Console::readLine(std::string* line)
 {
-    line->clear();
+    // The line may be a password: no copy of it is left behind as it grows.
+    kvwipe::wipe(*line);
     int c;
     bool any = false;
     while ((c = std::fgetc(stdin)) != EOF) {
         any = true;
         if (c == '\n')
             break;
-        line->push_back(static_cast<char>(c));
+        kvwipe::appendWiping(*line, static_cast<char>(c));
     }
     stripLineEnd(line);
     return any;

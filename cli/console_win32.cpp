@@ -1,6 +1,7 @@
 // The console on Windows: UTF-16 to and from the console, the wide command
 // line and environment, all as UTF-8 inside.
 #include "console.h"
+#include "secure_wipe.h"
 #include "utf16.h"
 
 #include <shellapi.h>
@@ -35,13 +36,15 @@ const char* Console::variable(const char* name)
     const wchar_t* value = _wgetenv(wide.c_str());
     if (value == nullptr)
         return nullptr;
+    // The variable may be a password: what the last one held goes first.
+    kvwipe::wipe(m_variable);
     m_variable = textconv::utf8FromUtf16(value, wcslen(value));
     return m_variable.c_str();
 }
 
 bool Console::readHidden(const std::string& prompt, std::string* line)
 {
-    line->clear();
+    kvwipe::wipe(*line);
     HANDLE in = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
     if (in == INVALID_HANDLE_VALUE)
@@ -51,18 +54,23 @@ bool Console::readHidden(const std::string& prompt, std::string* line)
         CloseHandle(in);
         return false;
     }
+    if (!SetConsoleMode(in, (mode | ENABLE_LINE_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT))) {
+        CloseHandle(in);
+        err("korvane-cli: the console would not stop showing what is typed, so no password was asked for.\n");
+        return false;
+    }
     write(STD_ERROR_HANDLE, prompt);
-    SetConsoleMode(in, (mode | ENABLE_LINE_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
     wchar_t buffer[256];
     DWORD read = 0;
     const BOOL ok = ReadConsoleW(in, buffer, 255, &read, nullptr);
     SetConsoleMode(in, mode);
     CloseHandle(in);
     write(STD_ERROR_HANDLE, "\n");
+    if (ok)
+        *line = textconv::utf8FromUtf16(buffer, read);
+    SecureZeroMemory(buffer, sizeof buffer);
     if (!ok)
         return false;
-    *line = textconv::utf8FromUtf16(buffer, read);
-    SecureZeroMemory(buffer, sizeof buffer);
     stripLineEnd(line);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "gbk_utf8.h"
 #include "hex_bytes.h"
+#include "secure_wipe.h"
 
 #include <cstdio>
 #include <cstring>
@@ -29,7 +30,7 @@ bool PasswordSource::read(const std::string& prompt, std::string* password, std:
 bool PasswordSource::loginPassword(std::string* password, std::string* error)
 {
     if (const char* value = m_env.variable("KORVANE_PASSWORD")) {
-        *password = value;
+        kvwipe::assignWiping(*password, value);
         if (password->size() > static_cast<size_t>(kPasswordLength)) {
             *error = "KORVANE_PASSWORD is longer than the recorder's six characters.";
             return false;

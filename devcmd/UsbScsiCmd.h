@@ -10,6 +10,8 @@
 #include "VolumeCandidates.h"
 #include "platform.h"
 
+#include <atomic>
+
 class UsbScsiCmd : public GeneralStorageCmd {
 public:
     // A sector of the storage commands.
@@ -57,29 +59,46 @@ public:
     // the refusals of the other drives it tried.
     const TransferFailure& lastFailure() const { return m_lastFailure; }
     // Every request of this object is shown to `observer` after it completes
-    // (nullptr: none). The context is handed back unchanged.
+    // (nullptr: none). The context is handed back unchanged, always with the
+    // observer it was set with, also when another thread sets a new pair
+    // while requests go out.
     void setObserver(TransferObserver observer, void* context)
     {
+        lockObserver();
         m_observer = observer;
         m_observerContext = context;
+        m_observerLock.clear(std::memory_order_release);
     }
 
-    // Called by the transport: a request completed / a transfer failed.
+    // Called by the transport: a request completed / a transfer failed. The
+    // observer is called outside the lock: it may set another one.
     void noteRequest(const TransferTrace& trace) const
     {
-        if (m_observer != nullptr)
-            m_observer(m_observerContext, trace);
+        lockObserver();
+        const TransferObserver observer = m_observer;
+        void* const context = m_observerContext;
+        m_observerLock.clear(std::memory_order_release);
+        if (observer != nullptr)
+            observer(context, trace);
     }
     void noteFailure(const TransferFailure& failure) { m_lastFailure = failure; }
 
 private:
     int sendNoData(uint8_t op, int direction);
+    // The observer and its context change and are read as one pair; held
+    // only for the two stores or loads.
+    void lockObserver() const
+    {
+        while (m_observerLock.test_and_set(std::memory_order_acquire)) {
+        }
+    }
 
     HANDLE m_handle = nullptr;
     int32_t m_variant = 0;
     TransferFailure m_lastFailure{};
     TransferObserver m_observer = nullptr;
     void* m_observerContext = nullptr;
+    mutable std::atomic_flag m_observerLock = ATOMIC_FLAG_INIT;
 };
 
 // Direction argument of ExecuteVendorCommand.
@@ -103,7 +122,7 @@ void SendInquiry(PassThroughRequest* request, HANDLE handle, UsbScsiCmd* device)
 // direct data-out request (any other direction). A data-in request for more
 // than the data area holds is refused without a system call. 1 when the
 // transfer was delivered (as SendPassThrough; a data-out transfer needs the
-// system call and GOOD status), else 0; after a failure a data-in buffer is
+// system call, GOOD status and every byte reported delivered), else 0; after a failure a data-in buffer is
 // untouched.
 int ExecuteVendorCommand(UsbScsiCmd* device, void* buffer, VendorCdb* cdb, uint32_t length,
                          int direction);

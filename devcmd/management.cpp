@@ -1,6 +1,7 @@
 // Management commands (operation 0xFE). Each is a data-in transfer whose first
 // response byte is the recorder's status.
 #include "management.h"
+#include "secure_wipe.h"
 
 #include <cstring>
 
@@ -18,6 +19,10 @@ struct Exchange {
         cdb.bytes[3] = vendor::kOpManagement;
         cdb.bytes[4] = subOperation;
     }
+    Exchange(const Exchange&) = default;
+    Exchange& operator=(const Exchange&) = delete;
+    // The block may have carried a password.
+    ~Exchange() { kvwipe::wipe(&cdb, sizeof cdb); }
 
     // True when the transfer completed; response bytes 0..length-1 then hold
     // the answer. After a failure the device's record says why.

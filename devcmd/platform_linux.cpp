@@ -131,10 +131,12 @@ BOOL passThrough(int fd, uint8_t* record, DWORD inSize, DWORD outSize, DWORD* re
     if (const int error = transportError(io))
         return fail(error);
 
-    const uint32_t resid = io.resid <= 0 ? 0 : static_cast<uint32_t>(io.resid);
     h.ScsiStatus = io.status;
     h.SenseInfoLength = io.sb_len_wr < h.SenseInfoLength ? io.sb_len_wr : h.SenseInfoLength;
-    h.DataTransferLength = resid < length ? length - resid : 0;
+    // A residue outside 0..length says nothing about what arrived: nothing
+    // counts as delivered.
+    const bool residKnown = io.resid >= 0 && static_cast<uint64_t>(io.resid) <= length;
+    h.DataTransferLength = residKnown ? length - static_cast<uint32_t>(io.resid) : 0;
     std::memcpy(record, &h, sizeof h);
     if (returned != nullptr)
         *returned = returnedSize(h);

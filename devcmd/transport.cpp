@@ -1,6 +1,7 @@
 // The pass-through transport: every vendor command after discovery travels here.
 #include "UsbScsiCmd.h"
 #include "requests.h"
+#include "secure_wipe.h"
 
 #include <cstring>
 
@@ -95,15 +96,29 @@ SenseCodes readReply(const Request& request, TransferTrace& trace)
     return parseSense(request.sense, trace.senseLength);
 }
 
+// The copy of a record's header kept for a resend; it may hold a password
+// block, so it is wiped when the transfer ends.
+template <size_t N>
+struct ResendCopy {
+    uint8_t bytes[N];
+    ResendCopy() = default;
+    ResendCopy(const ResendCopy&) = delete;
+    ResendCopy& operator=(const ResendCopy&) = delete;
+    ~ResendCopy() { kvwipe::wipe(bytes, sizeof bytes); }
+};
+
 // Sends a request record through `send` (which makes the system call) and
 // judges what came back. A command answered with UNIT ATTENTION goes out once
 // more, the header, filler and sense area restored to what the caller handed
-// in, so that the resend is the same request byte for byte.
+// in, so that the resend is the same request byte for byte. A data-in request
+// is delivered with at least `length` bytes, a data-out request only when the
+// stack reports every byte of it delivered.
 template <typename Request, typename Send>
 int transfer(Request& request, bool dataIn, uint32_t length, UsbScsiCmd* device, Send send)
 {
     constexpr size_t kResent = offsetof(Request, sense) + scsi::kSenseAreaSize;
-    uint8_t original[kResent];
+    ResendCopy<kResent> copy;
+    uint8_t* original = copy.bytes;
     std::memcpy(original, &request, kResent);
 
     for (int attempt = 0;; ++attempt) {
@@ -122,7 +137,8 @@ int transfer(Request& request, bool dataIn, uint32_t length, UsbScsiCmd* device,
             trace.osError = plat::GetLastError();
         } else {
             sense = readReply(request, trace);
-            trace.succeeded = trace.scsiStatus == kStatusGood && (!dataIn || trace.delivered >= length);
+            const bool whole = dataIn ? trace.delivered >= length : trace.delivered == length;
+            trace.succeeded = trace.scsiStatus == kStatusGood && whole;
         }
         device->noteRequest(trace);
         if (trace.succeeded)
@@ -145,7 +161,7 @@ int transfer(Request& request, bool dataIn, uint32_t length, UsbScsiCmd* device,
         failure.senseKey = sense.key;
         failure.asc = sense.asc;
         failure.ascq = sense.ascq;
-        if (dataIn) {
+        if (dataIn || failure.reason == TransferFailure::Reason::ShortAnswer) {
             failure.expected = length;
             failure.delivered = trace.delivered;
         }
@@ -214,7 +230,10 @@ int ExecuteVendorCommand(UsbScsiCmd* device, void* buffer, VendorCdb* cdb, uint3
         PassThroughRequest request;
         std::memset(&request, 0, sizeof request);
         std::memcpy(request.header.Cdb, cdb->bytes, sizeof cdb->bytes);
-        if (!SendPassThrough(&request, length, device))
+        const int delivered = SendPassThrough(&request, length, device);
+        // The block may have carried a password.
+        kvwipe::wipe(request.header.Cdb, sizeof request.header.Cdb);
+        if (!delivered)
             return 0;
         if (length > 0)
             std::memcpy(buffer, request.data, length);
@@ -226,10 +245,12 @@ int ExecuteVendorCommand(UsbScsiCmd* device, void* buffer, VendorCdb* cdb, uint3
     std::memcpy(request.header.Cdb, cdb->bytes, sizeof cdb->bytes);
     fillCommonHeader(request.header, 16, scsi::kDataOut, length, scsi::kTimeoutDataOut);
     request.header.DataBuffer = buffer;
-    return transfer(request, false, length, device, [&] {
+    const int delivered = transfer(request, false, length, device, [&] {
         DWORD returned = 0;
         return plat::DeviceIoControl(device->handle(), scsi::kIoctlPassThroughDirect, &request,
                                      scsi::kDirectRequestSize, &request, scsi::kDirectRequestSize,
                                      &returned, nullptr);
     });
+    kvwipe::wipe(request.header.Cdb, sizeof request.header.Cdb);
+    return delivered;
 }

@@ -223,6 +223,30 @@ TEST_F(SgIo, AGoodAnswerDeliversTheWholeLength)
     EXPECT_EQ(r->data[7], 7);
 }
 
+// A residue outside 0..length tells nothing of what the device took: the
+// record reports nothing delivered, never the whole length.
+TEST_F(SgIo, ResidueOutsideTheLengthDeliversNothing)
+{
+    struct Case {
+        int resid;
+        uint32_t delivered;
+    };
+    for (const Case& k : {Case{0, 512}, Case{12, 500}, Case{512, 0}, Case{-1, 0}, Case{-512, 0}, Case{513, 0},
+                          Case{INT_MIN, 0}}) {
+        SCOPED_TRACE(k.resid);
+        answer.resid = k.resid;
+        uint8_t data[512] = {};
+        DirectPassThroughRequest out = dataOut(data, sizeof data);
+        ASSERT_EQ(send(out), 1);
+        EXPECT_EQ(out.header.DataTransferLength, k.delivered);
+
+        // Of 8 bytes data-in, any of these residues but 0 leaves nothing.
+        auto in = dataIn(8);
+        ASSERT_EQ(send(*in, scsi::kDataOffset + 8), 1);
+        EXPECT_EQ(in->header.DataTransferLength, k.resid == 0 ? 8u : 0u);
+    }
+}
+
 // Records a port driver refuses: nothing reaches the kernel.
 TEST_F(SgIo, MalformedRecordsAreRefusedBeforeTheKernel)
 {

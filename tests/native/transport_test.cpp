@@ -147,4 +147,61 @@ TEST_F(Transport, SendPassThroughKeepsTheCallersCdbAndStatus)
     delete request;
 }
 
+// The stack in front of the simulated one reports fewer data-out bytes
+// delivered than the request carried (or more), as a port driver may.
+class MiscountingStack : public plat::Backend {
+public:
+    MiscountingStack(plat::Backend& inner, uint32_t reported) : m_inner(inner), m_reported(reported) {}
+
+    HANDLE createFile(const char* path, DWORD access, DWORD share, void* security, DWORD disposition,
+                      DWORD flags, HANDLE templateFile) override
+    {
+        return m_inner.createFile(path, access, share, security, disposition, flags, templateFile);
+    }
+    BOOL deviceIoControl(HANDLE device, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize,
+                         DWORD* returned, void* overlapped) override
+    {
+        const BOOL ok = m_inner.deviceIoControl(device, code, in, inSize, out, outSize, returned, overlapped);
+        if (ok && code == scsi::kIoctlPassThroughDirect)
+            static_cast<DirectPassThroughRequest*>(out)->header.DataTransferLength = m_reported;
+        return ok;
+    }
+    BOOL closeHandle(HANDLE handle) override { return m_inner.closeHandle(handle); }
+    DWORD lastError() override { return m_inner.lastError(); }
+
+private:
+    plat::Backend& m_inner;
+    uint32_t m_reported;
+};
+
+TEST_F(Transport, DataOutCountsAsDeliveredOnlyWithEveryByte)
+{
+    struct Case {
+        uint32_t reported;
+        int result;
+    };
+    for (const Case& k : {Case{512, 1}, Case{511, 0}, Case{0, 0}, Case{513, 0}}) {
+        SCOPED_TRACE(k.reported);
+        MiscountingStack front(stack, k.reported);
+        plat::Backend* before = plat::setBackend(&front);
+        VendorCdb cdb{};
+        cdb.bytes[3] = 0x08;
+        uint8_t data[512] = {1, 2, 3};
+        const int result = ExecuteVendorCommand(&device, data, &cdb, sizeof data, kDirectionOut);
+        plat::setBackend(before);
+        EXPECT_EQ(result, k.result);
+        // The request went out whole, once: a short delivery is not resent.
+        const auto calls = ioctls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].dataOut, std::vector<uint8_t>(data, data + 512));
+        if (k.result == 0) {
+            const TransferFailure& f = device.lastFailure();
+            EXPECT_EQ(f.reason, TransferFailure::Reason::ShortAnswer);
+            EXPECT_EQ(f.expected, 512u);
+            EXPECT_EQ(f.delivered, k.reported);
+        }
+        stack.clearLog();
+    }
+}
+
 }  // namespace
