@@ -2,8 +2,9 @@
 // failed, and an optional observer that sees every request as it completes.
 //
 // A transfer counts as delivered only when the system call succeeded, the
-// SCSI status is GOOD and the answer holds at least the bytes the command
-// reads. Everything else is a failed transfer, and the device object keeps its
+// SCSI status is GOOD and every byte moved: a data-in answer holds at least
+// the bytes the command reads, a data-out request reports all its bytes
+// taken. Everything else is a failed transfer, and the device object keeps its
 // TransferFailure until the next failure replaces it (Open clears it).
 #pragma once
 
@@ -23,8 +24,8 @@ struct TransferFailure {
     uint8_t senseKey = 0;    // 6: UNIT ATTENTION, 5: ILLEGAL REQUEST
     uint8_t asc = 0;
     uint8_t ascq = 0;
-    uint32_t expected = 0;   // data-in bytes the command reads
-    uint32_t delivered = 0;  // data-in bytes the answer held
+    uint32_t expected = 0;   // bytes the command reads (data-in) or sends (data-out)
+    uint32_t delivered = 0;  // bytes the answer held, or the stack reported taken
 };
 
 // One request as it went out and came back, for tracing (korvane-cli --verbose).
