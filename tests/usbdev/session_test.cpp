@@ -205,10 +205,12 @@ TEST_F(SessionTest, HugeDataInLengthSendsWhatTheDeviceHasThenHalts)
     } cases[] = {
         {"inquiry", cbw({0x12, 0, 0, 0, 36, 0}, kHuge, true), inquiry},
         {"vendor probe", cbw({0xFA, 0x55, 0x66, 0x01}, kHuge, true), probe},
-        {"vendor management", management(0x08), Bytes{}},
+        {"vendor management", management(0x0A), Bytes{}},
     };
+    // The police number's first part: an answer that, unlike the clock's,
+    // is the same each time it is asked for.
     cases[2].command.dataLength = kHuge;
-    cases[2].data = run(management(0x08)).dataIn;
+    cases[2].data = run(management(0x0A)).dataIn;
     for (Case& k : cases) {
         SCOPED_TRACE(k.what);
         pipe.fromDevice.clear();
