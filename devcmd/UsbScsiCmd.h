@@ -122,7 +122,7 @@ void SendInquiry(PassThroughRequest* request, HANDLE handle, UsbScsiCmd* device)
 // direct data-out request (any other direction). A data-in request for more
 // than the data area holds is refused without a system call. 1 when the
 // transfer was delivered (as SendPassThrough; a data-out transfer needs the
-// system call, GOOD status and every byte reported delivered), else 0; after a failure a data-in buffer is
-// untouched.
+// system call, GOOD status and every byte reported delivered), else 0; after
+// a failure a data-in buffer is untouched.
 int ExecuteVendorCommand(UsbScsiCmd* device, void* buffer, VendorCdb* cdb, uint32_t length,
                          int direction);
