@@ -88,17 +88,16 @@ TEST(SimFaults, RepliesInThe32BitLayout)
 
 TEST(SimFaults, ARefusedCommandChangesNothingOnTheRecorder)
 {
-    sim::StorageStack stack;
+    kvtest::SimMachine machine;
+    sim::StorageStack& stack = machine.stack;
     sim::Recorder& r = stack.attachRecorder('D');
     stack.answerCheckCondition(sim::CommandSelector::management(0x01), sim::kIllegalRequest, 1);
-    stack.install();
     UsbScsiCmd device;
     ASSERT_EQ(device.Open(), 1);
     EXPECT_EQ(CmdSetPassword(device, "NEWPW1").outcome, Outcome::Failed);
     EXPECT_EQ(std::string(r.password.begin(), r.password.end()), "000000");
     EXPECT_TRUE(CmdSetPassword(device, "NEWPW1").isDone());  // once only
     EXPECT_EQ(std::string(r.password.begin(), r.password.end()), "NEWPW1");
-    stack.uninstall();
 }
 
 TEST(SimFaults, ScenarioKeys)
@@ -122,10 +121,10 @@ TEST(SimFaults, ScenarioKeys)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario);
-        sim::StorageStack stack;
+        kvtest::SimMachine machine;  // behind the platform calls for this case, however it ends
+        sim::StorageStack& stack = machine.stack;
         std::string error;
         ASSERT_TRUE(sim::applyScenario(stack, c.scenario, &error)) << error;
-        stack.install();
         UsbScsiCmd device;
         const int opened = device.Open();
         EXPECT_EQ(opened, c.loginResult >= 0 ? 1 : 0);
@@ -143,7 +142,6 @@ TEST(SimFaults, ScenarioKeys)
                 EXPECT_EQ(device.lastFailure().senseKey, c.key);
             }
         }
-        stack.uninstall();
     }
     for (const char* bad : {"check=7", "check=", "unit-attention=zz", "short=07:x", "short=07:", "sense=fixed"}) {
         sim::StorageStack stack;
@@ -172,10 +170,10 @@ TEST(SimFaults, RefusedPasswordChangeKeepsTheOldPassword)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario);
-        sim::StorageStack stack;
+        kvtest::SimMachine machine;  // behind the platform calls for this case, however it ends
+        sim::StorageStack& stack = machine.stack;
         std::string error;
         ASSERT_TRUE(sim::applyScenario(stack, c.scenario, &error)) << error;
-        stack.install();
         UsbScsiCmd device;
         ASSERT_EQ(device.Open(), 1);
         std::vector<uint8_t> statuses;
@@ -189,7 +187,6 @@ TEST(SimFaults, RefusedPasswordChangeKeepsTheOldPassword)
         }
         EXPECT_EQ(statuses, c.statuses);
         EXPECT_EQ(held, c.held);
-        stack.uninstall();
     }
     for (const char* bad : {"fault=refuse-password-change count=0", "fault=refuse-password-change sub=01",
                             "refuse-password-change=2"}) {
@@ -202,17 +199,16 @@ TEST(SimFaults, RefusedPasswordChangeKeepsTheOldPassword)
 
 TEST(SimFaults, LogLineShowsWhatARequestCameBackWith)
 {
-    sim::StorageStack stack;
+    kvtest::SimMachine machine;
+    sim::StorageStack& stack = machine.stack;
     std::string error;
     ASSERT_TRUE(sim::applyScenario(stack, "check=07", &error));
-    stack.install();
     UsbScsiCmd device;
     ASSERT_EQ(device.Open(), 1);
     stack.clearLog();
     CmdLogin(device, "000000");
     const std::string line = sim::formatCall(stack.callsOf(Call::Kind::DeviceIoControl).at(0));
     EXPECT_NE(line.find(" result=1 scsi=02 got=0 sense=700005000000000a000000002400"), std::string::npos) << line;
-    stack.uninstall();
 }
 
 }  // namespace
